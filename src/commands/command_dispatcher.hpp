@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "commands/argument_binding.hpp"
+#include "support/json_text.hpp"
+
+namespace tovira {
+class TaskPool;
+}
+
+namespace tovira::commands {
+
+class WindowHost;
+
+// The program's own command handler: the ten commands by exact name.
+class CommandDispatcher {
+ public:
+  using Reply = std::function<void(Answer)>;
+
+  CommandDispatcher(WindowHost& windows, TaskPool& tasks);
+  ~CommandDispatcher();
+  CommandDispatcher(const CommandDispatcher&) = delete;
+  CommandDispatcher& operator=(const CommandDispatcher&) = delete;
+
+  // Call from one thread (the UI thread), in call order. Returns false, without
+  // calling `reply`, when `name` is not one of the ten commands. Otherwise
+  // `reply` is called exactly once: inline, on the command thread or on a task
+  // pool worker. Commands that may block run on the serial command thread in
+  // call order; `open_secondary_window` runs on the task pool.
+  bool dispatch(std::string_view name, Payload payload, Reply reply);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovira::commands

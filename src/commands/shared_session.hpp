@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovira::commands {
+
+// "$HOME/.tovira/session.json", formed afresh from the environment on every
+// call; nothing when HOME is unset. None of these operations reports failure.
+std::optional<std::filesystem::path> get_shared_session_file();
+// The file's text with Unicode white space trimmed; nothing when missing,
+// unreadable, not UTF-8 or blank.
+std::optional<std::string> load_shared_session();
+// Writes `text` unchanged as the file's whole content (atomically replaced).
+void save_shared_session(std::string_view text);
+void clear_shared_session();
+
+}  // namespace tovira::commands

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace tovira::config {
+
+inline constexpr std::string_view kProductName = "Tovira KDS";
+inline constexpr std::string_view kVersion = "1.0.0";
+inline constexpr std::string_view kIdentifier = "app.tovira.kds";
+
+inline constexpr std::string_view kProductionOrigin = "https://workstation.tovira.app/";
+inline constexpr std::string_view kDevelopmentOrigin = "http://127.0.0.1:3000/";
+
+}  // namespace tovira::config
