@@ -16,6 +16,8 @@ struct JsonText {
 // What every command produces: exactly one JSON value or one error text.
 using Answer = Result<JsonText>;
 
-inline JsonText json_null() { return JsonText{"null"}; }
+inline JsonText json_null() {
+  return JsonText{"null"};
+}
 
 }  // namespace tovira

@@ -39,12 +39,14 @@ void TaskPool::worker_loop() {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (queue_.empty()) {
-      if (stopping_) break;
+      if (stopping_)
+        break;
       ++idle_;
       const bool woke = wake_.wait_for(lock, limits_.idle_timeout,
                                        [this] { return stopping_ || !queue_.empty(); });
       --idle_;
-      if (!woke) break;
+      if (!woke)
+        break;
       continue;
     }
     auto task = std::move(queue_.front());
@@ -55,7 +57,8 @@ void TaskPool::worker_loop() {
     lock.lock();
   }
   --threads_;
-  if (threads_ == 0) all_exited_.notify_all();
+  if (threads_ == 0)
+    all_exited_.notify_all();
 }
 
 }  // namespace tovira
