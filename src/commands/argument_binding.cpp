@@ -15,12 +15,14 @@ constexpr std::size_t kMaxQuotedLength = 64;
 template <class Int>
 Result<std::optional<Int>> optional_integer(const ArgumentReader& reader, std::string_view key,
                                             const json* value) {
-  if (value == nullptr) return std::optional<Int>{};
+  if (value == nullptr)
+    return std::optional<Int>{};
   constexpr auto max = std::numeric_limits<Int>::max();
   const std::string expected = "expected an integer from 0 to " + std::to_string(max);
   if (value->is_number_unsigned()) {
     const auto number = value->get<std::uint64_t>();
-    if (number <= max) return std::optional<Int>{static_cast<Int>(number)};
+    if (number <= max)
+      return std::optional<Int>{static_cast<Int>(number)};
   }
   return reader.invalid(key, expected + ", found " + describe_json_value(*value));
 }
@@ -39,7 +41,8 @@ std::string describe_json_value(const json& value) {
       return value.dump();
     case json::value_t::string: {
       const auto& text = value.get_ref<const std::string&>();
-      if (text.size() <= kMaxQuotedLength) return "the string " + value.dump();
+      if (text.size() <= kMaxQuotedLength)
+        return "the string " + value.dump();
       return "a string of " + std::to_string(text.size()) + " bytes";
     }
     case json::value_t::array:
@@ -68,9 +71,11 @@ Result<const json*> ArgumentReader::lookup(std::string_view key) const {
                             " but the IPC call used a bytes payload");
   }
   const auto& args = std::get<json>(payload_);
-  if (!args.is_object()) return static_cast<const json*>(nullptr);
+  if (!args.is_object())
+    return static_cast<const json*>(nullptr);
   const auto it = args.find(key);
-  if (it == args.end()) return static_cast<const json*>(nullptr);
+  if (it == args.end())
+    return static_cast<const json*>(nullptr);
   return &*it;
 }
 
@@ -84,7 +89,8 @@ Result<const json*> ArgumentReader::required(std::string_view key) const {
 
 Result<std::string> ArgumentReader::required_string(std::string_view key) const {
   auto found = required(key);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   const json& value = *found.value();
   if (!value.is_string()) {
     return invalid(key, "expected a string, found " + describe_json_value(value));
@@ -94,8 +100,10 @@ Result<std::string> ArgumentReader::required_string(std::string_view key) const 
 
 Result<std::optional<std::string>> ArgumentReader::optional_string(std::string_view key) const {
   auto found = optional_value(key);
-  if (!found) return Error{found.error()};
-  if (found.value() == nullptr) return std::optional<std::string>{};
+  if (!found)
+    return Error{found.error()};
+  if (found.value() == nullptr)
+    return std::optional<std::string>{};
   const json& value = *found.value();
   if (!value.is_string()) {
     return invalid(key, "expected a string, found " + describe_json_value(value));
@@ -105,23 +113,26 @@ Result<std::optional<std::string>> ArgumentReader::optional_string(std::string_v
 
 Result<std::optional<std::uint16_t>> ArgumentReader::optional_u16(std::string_view key) const {
   auto found = optional_value(key);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   return optional_integer<std::uint16_t>(*this, key, found.value());
 }
 
 Result<std::optional<std::uint8_t>> ArgumentReader::optional_u8(std::string_view key) const {
   auto found = optional_value(key);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   return optional_integer<std::uint8_t>(*this, key, found.value());
 }
 
 Result<RawBytes> ArgumentReader::byte_array(std::string_view key) const {
   auto found = required(key);
-  if (!found) return Error{found.error()};
+  if (!found)
+    return Error{found.error()};
   const json& value = *found.value();
   if (!value.is_array()) {
-    return invalid(key,
-                   "expected an array of integers from 0 to 255, found " + describe_json_value(value));
+    return invalid(
+        key, "expected an array of integers from 0 to 255, found " + describe_json_value(value));
   }
   RawBytes bytes;
   bytes.reserve(value.size());
@@ -138,7 +149,8 @@ Result<RawBytes> ArgumentReader::byte_array(std::string_view key) const {
 
 Result<const json*> ArgumentReader::required_array(std::string_view key) const {
   auto found = required(key);
-  if (!found) return found;
+  if (!found)
+    return found;
   if (!found.value()->is_array()) {
     return invalid(key, "expected an array, found " + describe_json_value(*found.value()));
   }
