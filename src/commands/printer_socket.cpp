@@ -1,0 +1,134 @@
+#include "commands/printer_socket.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "commands/system_error_text.hpp"
+
+namespace tovira::commands {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Error system_error(int error_number) {
+  return Error{system_error_text(error_number)};
+}
+
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;  // SO_NOSIGPIPE is set on the socket instead.
+#endif
+
+// Waits until a non-blocking connect has finished or `deadline` has passed.
+// Returns 0 on success, else the errno value (ETIMEDOUT for the deadline).
+int wait_for_connect(int fd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+      return ETIMEDOUT;
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left));
+    if (ready < 0) {
+      if (errno == EINTR)
+        continue;
+      return errno;
+    }
+    if (ready == 0)
+      continue;  // re-check the clock: poll may wake a little early
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+      return errno;
+    return error;
+  }
+}
+
+}  // namespace
+
+Result<PrinterSocket> PrinterSocket::connect(const SocketAddress& address,
+                                             std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const int fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0)
+    return system_error(errno);
+  PrinterSocket socket(fd);
+#ifdef SO_NOSIGPIPE
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof(on));
+#endif
+
+  int error = 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
+    error = errno;
+    // EINTR leaves the connect going on in the background, like EINPROGRESS.
+    if (error == EINPROGRESS || error == EINTR)
+      error = wait_for_connect(fd, deadline);
+  }
+  if (error == ETIMEDOUT)
+    return Error{"connection timed out"};
+  if (error != 0)
+    return system_error(error);
+
+  // Back to blocking mode, so that SO_SNDTIMEO bounds each send.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return system_error(errno);
+  return socket;
+}
+
+PrinterSocket::PrinterSocket(PrinterSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+PrinterSocket& PrinterSocket::operator=(PrinterSocket&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+PrinterSocket::~PrinterSocket() {
+  close();
+}
+
+void PrinterSocket::close() {
+  // Not retried on EINTR: on Linux the descriptor is gone either way.
+  if (fd_ >= 0)
+    ::close(std::exchange(fd_, -1));
+}
+
+Status PrinterSocket::set_send_timeout(std::chrono::milliseconds timeout) {
+  timeval value{};
+  value.tv_sec = static_cast<decltype(value.tv_sec)>(timeout.count() / 1000);
+  value.tv_usec = static_cast<decltype(value.tv_usec)>((timeout.count() % 1000) * 1000);
+  if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value)) != 0) {
+    return system_error(errno);
+  }
+  return ok_status();
+}
+
+Status PrinterSocket::send_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), kSendFlags);
+    if (sent < 0) {
+      if (errno == EINTR)
+        continue;
+      // SO_SNDTIMEO ran out with nothing sent; the system would only say
+      // "Resource temporarily unavailable", which hides what happened.
+      if (errno == EAGAIN || errno == EWOULDBLOCK)
+        return Error{"send timed out"};
+      return system_error(errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(sent));
+  }
+  return ok_status();
+}
+
+}  // namespace tovira::commands

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+#include "commands/printer_address.hpp"
+#include "support/result.hpp"
+
+namespace tovira::commands {
+
+// A blocking TCP connection to a printer, closed when the object goes away.
+// Error texts are the system's description only; callers add their prefix.
+class PrinterSocket {
+ public:
+  // Connects with a time-out ("connection timed out" when it runs out). The
+  // connection that comes back is in blocking mode.
+  static Result<PrinterSocket> connect(const SocketAddress& address,
+                                       std::chrono::milliseconds timeout);
+
+  PrinterSocket(PrinterSocket&& other) noexcept;
+  PrinterSocket& operator=(PrinterSocket&& other) noexcept;
+  PrinterSocket(const PrinterSocket&) = delete;
+  PrinterSocket& operator=(const PrinterSocket&) = delete;
+  ~PrinterSocket();
+
+  // The longest a single send may block without progress.
+  Status set_send_timeout(std::chrono::milliseconds timeout);
+
+  // Sends every byte, repeating partial sends and sends interrupted by a
+  // signal. A send that makes no progress within the send time-out fails with
+  // "send timed out"; bytes already sent stay sent.
+  Status send_all(std::span<const std::uint8_t> bytes);
+
+ private:
+  explicit PrinterSocket(int fd) : fd_(fd) {}
+  void close();
+
+  int fd_ = -1;
+};
+
+}  // namespace tovira::commands

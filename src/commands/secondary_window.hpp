@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+#include "commands/window_host.hpp"
+#include "support/json_text.hpp"
+
+namespace tovira::commands {
+
+// Brings the window labelled `spec.label` to the front, or creates it from
+// `spec` when there is none. Lookup and creation run in one job on the UI
+// thread, so calls for the same new label never make two windows. `reply`
+// gets null, or the shell's refusal, from that job. Any thread.
+void open_secondary_window(WindowHost& host, WindowSpec spec, std::function<void(Answer)> reply);
+
+}  // namespace tovira::commands
