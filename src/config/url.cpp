@@ -1,0 +1,64 @@
+#include "config/url.hpp"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace tovira::config {
+
+namespace {
+
+struct UriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+struct CharsFree {
+  void operator()(char* text) const { g_free(text); }
+};
+
+int default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws")
+    return 80;
+  if (scheme == "https" || scheme == "wss")
+    return 443;
+  return -1;
+}
+
+std::string ascii_lower(const char* text) {
+  if (text == nullptr)
+    return {};
+  std::unique_ptr<char, CharsFree> lower(g_ascii_strdown(text, -1));
+  return lower.get();
+}
+
+}  // namespace
+
+Result<Origin> origin_of(std::string_view url) {
+  const std::string text(url);
+  GError* raw_error = nullptr;
+  std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error));
+  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  if (!uri)
+    return Error{error ? error->message : "invalid URL"};
+  Origin origin{ascii_lower(g_uri_get_scheme(uri.get())), ascii_lower(g_uri_get_host(uri.get())),
+                g_uri_get_port(uri.get())};
+  if (origin.port == -1)
+    origin.port = default_port(origin.scheme);
+  return origin;
+}
+
+Result<std::string> resolve_url_reference(std::string_view base, std::string_view reference) {
+  const std::string base_text(base);
+  const std::string reference_text(reference);
+  GError* raw_error = nullptr;
+  std::unique_ptr<char, CharsFree> resolved(g_uri_resolve_relative(
+      base_text.c_str(), reference_text.c_str(), G_URI_FLAGS_NONE, &raw_error));
+  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  if (!resolved)
+    return Error{error ? error->message : "invalid URL"};
+  return std::string(resolved.get());
+}
+
+}  // namespace tovira::config
