@@ -1,0 +1,348 @@
+#include "hub/http_server.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <optional>
+#include <unordered_set>
+
+#include "hub/hub_state.hpp"
+#include "hub/router.hpp"
+#include "hub/wire_answer.hpp"
+
+namespace tovira::hub {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+
+// Enough read-ahead for a header at its limit plus a pipelined request; the
+// body is moved into the request as it arrives.
+constexpr std::size_t kReadBufferLimit = kMaxRequestHeader + 64 * 1024;
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+RequestMethod method_of(http::verb verb) {
+  switch (verb) {
+    case http::verb::get:
+      return RequestMethod::get;
+    case http::verb::post:
+      return RequestMethod::post;
+    case http::verb::options:
+      return RequestMethod::options;
+    default:
+      return RequestMethod::other;
+  }
+}
+
+bool is_parse_error(const error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+}  // namespace
+
+class Session;
+
+class HttpServer::Impl {
+ public:
+  explicit Impl(const ServerLimits& limits) : limits_(limits), acceptor_(io_), poll_timer_(io_) {}
+
+  error_code bind(std::uint16_t port) {
+    error_code ec;
+    const tcp::endpoint endpoint(tcp::v4(), port);
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) {
+      // A restart on the same port must not wait for TIME_WAIT connections.
+      acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    }
+    if (!ec) {
+      acceptor_.bind(endpoint, ec);
+    }
+    if (!ec) {
+      acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    return ec;
+  }
+
+  std::uint16_t port() const {
+    error_code ec;
+    return acceptor_.local_endpoint(ec).port();
+  }
+
+  void run();
+
+  const ServerLimits& limits() const { return limits_; }
+  bool stopping() const { return stopping_; }
+  void add(Session* session) { sessions_.insert(session); }
+  void remove(Session* session) { sessions_.erase(session); }
+
+ private:
+  void accept();
+  void on_accept(const error_code& ec, tcp::socket socket);
+  void arm_poll_timer();
+  void on_poll(const error_code& ec);
+  void shut_down();
+
+  ServerLimits limits_;
+  // Declared before the io_context so that sessions destroyed along with
+  // pending handlers can still unregister.
+  std::unordered_set<Session*> sessions_;
+  asio::io_context io_{1};
+  tcp::acceptor acceptor_;
+  asio::steady_timer poll_timer_;
+  bool stopping_ = false;
+  bool accept_paused_ = false;
+};
+
+// One accepted connection: reads requests one after the other, hands each
+// complete one to the router and writes its answer before reading the next.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpServer::Impl& server)
+      : stream_(std::move(socket)), server_(server) {
+    server_.add(this);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() { server_.remove(this); }
+
+  void start() { read_request(); }
+
+  // The hub is stopping: a connection waiting for a request is closed now,
+  // one being answered after its answer is out.
+  void on_server_stop() {
+    if (!writing_) {
+      close();
+    }
+  }
+
+ private:
+  void read_request() {
+    if (server_.stopping()) {
+      close();
+      return;
+    }
+    parser_.emplace();
+    parser_->header_limit(kMaxRequestHeader);
+    parser_->body_limit(kMaxRequestBody);
+    stream_.expires_after(server_.limits().request_timeout);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](const error_code& ec, std::size_t) { self->on_header(ec); });
+  }
+
+  void on_header(const error_code& ec) {
+    if (ec) {
+      fail_read(ec);
+      return;
+    }
+    const auto& request = parser_->get();
+    if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
+      // RFC 9110 10.1.1: the client waits for this before sending its body.
+      writing_ = true;
+      asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                        [self = shared_from_this()](const error_code& ec, std::size_t) {
+                          self->writing_ = false;
+                          if (ec || self->server_.stopping()) {
+                            self->close();
+                            return;
+                          }
+                          self->read_body();
+                        });
+      return;
+    }
+    read_body();
+  }
+
+  void read_body() {
+    if (parser_->is_done()) {
+      answer_request();
+      return;
+    }
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](const error_code& ec, std::size_t) {
+                       if (ec) {
+                         self->fail_read(ec);
+                         return;
+                       }
+                       self->answer_request();
+                     });
+  }
+
+  void fail_read(const error_code& ec) {
+    if (ec == http::error::body_limit) {
+      send_final(413, R"({"success":false,"error":"Request body exceeds 1 MiB"})");
+    } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+      send_final(431, R"({"success":false,"error":"Request header too large"})");
+    } else if (is_parse_error(ec)) {
+      send_final(400, R"({"success":false,"error":"Malformed request"})");
+    } else {
+      // End of stream, time-out, reset or a stop: nothing to answer.
+      close();
+    }
+  }
+
+  void answer_request() {
+    auto& request = parser_->get();
+    keep_alive_ = request.keep_alive();
+    const bool head = request.method() == http::verb::head;
+    HubAnswer answer;
+    try {
+      answer =
+          route_request({method_of(request.method()), request.target(), std::move(request.body())});
+    } catch (const std::exception&) {
+      answer = {500, AnswerKind::json, R"({"success":false,"error":"Internal error"})"};
+    }
+    out_.clear();
+    append_wire_answer(
+        out_, answer,
+        {.keep_alive = keep_alive_, .http_1_0 = request.version() < 11, .omit_body = head});
+    parser_.reset();
+    write_out();
+  }
+
+  // An error answer after which the rest of the request cannot be framed, so
+  // the connection ends once it is sent.
+  void send_final(unsigned status, std::string body) {
+    keep_alive_ = false;
+    out_.clear();
+    append_wire_answer(out_, {status, AnswerKind::json, std::move(body)},
+                       {.keep_alive = false, .http_1_0 = false, .omit_body = false});
+    write_out();
+  }
+
+  void write_out() {
+    // Header and body leave in one buffer, one send: no client waits on
+    // Nagle's algorithm and delayed ACKs.
+    writing_ = true;
+    stream_.expires_after(server_.limits().request_timeout);
+    asio::async_write(stream_, asio::buffer(out_),
+                      [self = shared_from_this()](const error_code& ec, std::size_t) {
+                        self->writing_ = false;
+                        if (ec || !self->keep_alive_) {
+                          self->close();
+                          return;
+                        }
+                        self->read_request();
+                      });
+  }
+
+  void close() {
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_{kReadBufferLimit};
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::string out_;
+  HttpServer::Impl& server_;
+  bool writing_ = false;
+  bool keep_alive_ = true;
+};
+
+void HttpServer::Impl::run() {
+  accept();
+  arm_poll_timer();
+  // A handler that throws (memory exhaustion) loses its connection, not the
+  // hub; run() may be called again after an exception.
+  while (true) {
+    try {
+      io_.run();
+      return;
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void HttpServer::Impl::accept() {
+  acceptor_.async_accept(
+      [this](const error_code& ec, tcp::socket socket) { on_accept(ec, std::move(socket)); });
+}
+
+void HttpServer::Impl::on_accept(const error_code& ec, tcp::socket socket) {
+  if (stopping_ || ec == asio::error::operation_aborted) {
+    return;
+  }
+  if (ec) {
+    // Out of descriptors and the like pass; try again at the next poll
+    // rather than spinning.
+    accept_paused_ = true;
+    return;
+  }
+  if (sessions_.size() >= limits_.max_connections) {
+    error_code ignored;
+    socket.close(ignored);
+  } else {
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<Session>(std::move(socket), *this)->start();
+  }
+  accept();
+}
+
+void HttpServer::Impl::arm_poll_timer() {
+  poll_timer_.expires_after(limits_.poll_interval);
+  poll_timer_.async_wait([this](const error_code& ec) { on_poll(ec); });
+}
+
+void HttpServer::Impl::on_poll(const error_code& ec) {
+  if (ec) {
+    return;
+  }
+  if (!HUB_RUNNING.load()) {
+    shut_down();
+    return;
+  }
+  if (accept_paused_) {
+    accept_paused_ = false;
+    accept();
+  }
+  arm_poll_timer();
+}
+
+void HttpServer::Impl::shut_down() {
+  stopping_ = true;
+  error_code ignored;
+  acceptor_.close(ignored);
+  // Closing only cancels pending operations; their handlers run later, so
+  // the set does not change while it is walked.
+  for (Session* session : sessions_) {
+    session->on_server_stop();
+  }
+}
+
+Result<HttpServer> HttpServer::listen(std::uint16_t port, const ServerLimits& limits) {
+  auto impl = std::make_unique<Impl>(limits);
+  if (const auto ec = impl->bind(port)) {
+    return Error{ec.message()};
+  }
+  return HttpServer(std::move(impl));
+}
+
+HttpServer::HttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpServer::HttpServer(HttpServer&&) noexcept = default;
+HttpServer& HttpServer::operator=(HttpServer&&) noexcept = default;
+HttpServer::~HttpServer() = default;
+
+std::uint16_t HttpServer::port() const {
+  return impl_->port();
+}
+
+void HttpServer::run() {
+  impl_->run();
+}
+
+}  // namespace tovira::hub

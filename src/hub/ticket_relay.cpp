@@ -1,0 +1,62 @@
+#include "hub/ticket_relay.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "hub/hub_state.hpp"
+
+namespace tovira::hub {
+
+DispatchOutcome dispatch_ticket(std::string body) {
+  if (body.empty()) {
+    return DispatchOutcome::empty_body;
+  }
+  // The listing is the held texts joined verbatim, so one text that is not a
+  // single JSON value (this also rejects invalid UTF-8) would corrupt it.
+  if (!nlohmann::json::accept(body)) {
+    return DispatchOutcome::not_one_value;
+  }
+  std::lock_guard lock(HUB_TICKETS->mutex);
+  auto& entries = HUB_TICKETS->entries;
+  // Append first: if that throws, the list is unchanged.
+  entries.push_back(std::move(body));
+  if (entries.size() > kMaxTickets) {
+    entries.pop_front();
+  }
+  return DispatchOutcome::stored;
+}
+
+std::string pending_tickets_json() {
+  std::lock_guard lock(HUB_TICKETS->mutex);
+  std::size_t length = 2;
+  for (const auto& entry : HUB_TICKETS->entries) {
+    length += entry.size() + 1;
+  }
+  std::string body;
+  body.reserve(length);
+  body += '[';
+  bool first = true;
+  for (const auto& entry : HUB_TICKETS->entries) {
+    if (!first) {
+      body += ',';
+    }
+    body += entry;
+    first = false;
+  }
+  body += ']';
+  return body;
+}
+
+void clear_tickets() {
+  std::deque<std::string> dropped;
+  {
+    std::lock_guard lock(HUB_TICKETS->mutex);
+    dropped.swap(HUB_TICKETS->entries);
+  }
+}
+
+std::size_t ticket_count() {
+  std::lock_guard lock(HUB_TICKETS->mutex);
+  return HUB_TICKETS->entries.size();
+}
+
+}  // namespace tovira::hub

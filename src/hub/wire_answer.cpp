@@ -1,0 +1,62 @@
+#include "hub/wire_answer.hpp"
+
+#include <string_view>
+
+namespace tovira::hub {
+namespace {
+
+std::string_view status_line(unsigned status) {
+  switch (status) {
+    case 200:
+      return "HTTP/1.1 200 OK\r\n";
+    case 204:
+      return "HTTP/1.1 204 No Content\r\n";
+    case 400:
+      return "HTTP/1.1 400 Bad Request\r\n";
+    case 404:
+      return "HTTP/1.1 404 Not Found\r\n";
+    case 413:
+      return "HTTP/1.1 413 Content Too Large\r\n";
+    case 431:
+      return "HTTP/1.1 431 Request Header Fields Too Large\r\n";
+    default:
+      return "HTTP/1.1 500 Internal Server Error\r\n";
+  }
+}
+
+}  // namespace
+
+void append_wire_answer(std::string& out, const HubAnswer& answer, const WireOptions& options) {
+  out.reserve(out.size() + 200 + answer.body.size());
+  out += status_line(answer.status);
+  out += "Access-Control-Allow-Origin: *\r\n";
+  switch (answer.kind) {
+    case AnswerKind::preflight:
+      out += "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n";
+      out += "Access-Control-Allow-Headers: Content-Type, Authorization, Idempotency-Key\r\n";
+      break;
+    case AnswerKind::json:
+      out += "Content-Type: application/json\r\n";
+      break;
+    case AnswerKind::html:
+      out += "Content-Type: text/html; charset=utf-8\r\n";
+      break;
+  }
+  // RFC 9110 8.6: a 204 carries no Content-Length.
+  if (answer.status != 204) {
+    out += "Content-Length: ";
+    out += std::to_string(answer.body.size());
+    out += "\r\n";
+  }
+  if (!options.keep_alive) {
+    out += "Connection: close\r\n";
+  } else if (options.http_1_0) {
+    out += "Connection: keep-alive\r\n";
+  }
+  out += "\r\n";
+  if (!options.omit_body) {
+    out += answer.body;
+  }
+}
+
+}  // namespace tovira::hub
