@@ -1,0 +1,61 @@
+#include "sql_store/connection.hpp"
+
+#include <sqlite3.h>
+
+#include "sql_store/store_errors.hpp"
+
+namespace tovira::sql_store {
+
+namespace {
+
+Error error_of(sqlite3* db) {
+  return errors::database(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+Status run_pragma(sqlite3* db, const char* pragma) {
+  if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return error_of(db);
+  return ok_status();
+}
+
+}  // namespace
+
+Connection::Connection(DatabaseHandle db) : db_(std::move(db)) {}
+
+Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& options,
+                                                     Creation creation) {
+  const std::string name = options.sqlite_file_name();
+  if (name.find('\0') != std::string::npos)
+    return errors::nul_in_file_name();
+
+  const CreateFile create = creation == Creation::CreateInWal ? CreateFile::Yes : CreateFile::No;
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(name.c_str(), &raw, options.open_flags(create), nullptr);
+  DatabaseHandle db{raw};
+  if (!db)
+    return errors::database(opened, sqlite3_errstr(opened));
+  if (opened != SQLITE_OK)
+    return error_of(db.get());
+
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  if (creation == Creation::CreateInWal) {
+    if (auto wal = run_pragma(db.get(), "PRAGMA journal_mode = WAL"); !wal) {
+      return Error{wal.error()};
+    }
+  }
+  if (auto keys = run_pragma(db.get(), "PRAGMA foreign_keys = ON"); !keys) {
+    return Error{keys.error()};
+  }
+  return std::unique_ptr<Connection>(new Connection(std::move(db)));
+}
+
+Error Connection::last_error() const {
+  return error_of(db_.get());
+}
+
+bool Connection::ping() {
+  return sqlite3_exec(db_.get(), "SELECT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace tovira::sql_store

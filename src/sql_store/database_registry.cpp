@@ -1,0 +1,26 @@
+#include "sql_store/database_registry.hpp"
+
+namespace tovira::sql_store {
+
+DatabasePool* DatabaseRegistry::Reader::find(std::string_view db) const {
+  const auto found = registry_.pools_.find(db);
+  return found == registry_.pools_.end() ? nullptr : found->second.get();
+}
+
+std::vector<std::string> DatabaseRegistry::Reader::names() const {
+  std::vector<std::string> names;
+  names.reserve(registry_.pools_.size());
+  for (const auto& [name, pool] : registry_.pools_)
+    names.push_back(name);
+  return names;
+}
+
+std::shared_ptr<DatabasePool> DatabaseRegistry::insert(std::string db,
+                                                       std::shared_ptr<DatabasePool> pool) {
+  std::unique_lock exclusive(lock_);
+  auto& slot = pools_[std::move(db)];
+  std::swap(slot, pool);
+  return pool;
+}
+
+}  // namespace tovira::sql_store

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql_store/database_pool.hpp"
+#include "sql_store/fair_shared_mutex.hpp"
+
+namespace tovira::sql_store {
+
+// Database string (byte for byte, never normalised) to its pool, behind a fair
+// reader-writer lock. Commands read under the shared lock for their whole run;
+// load takes it exclusively only to insert. Entries are never removed: a closed
+// pool stays until a later load replaces it. Any thread.
+class DatabaseRegistry {
+ public:
+  // A shared hold on the registry.
+  class Reader {
+   public:
+    explicit Reader(DatabaseRegistry& registry) : registry_(registry), lock_(registry.lock_) {}
+    // nullptr when `db` was never loaded.
+    DatabasePool* find(std::string_view db) const;
+    std::vector<std::string> names() const;
+
+   private:
+    DatabaseRegistry& registry_;
+    std::shared_lock<FairSharedMutex> lock_;
+  };
+
+  Reader read() { return Reader(*this); }
+
+  // Registers `pool` under `db` and hands back the pool it replaces (or null),
+  // for the caller to close once the exclusive lock is released.
+  std::shared_ptr<DatabasePool> insert(std::string db, std::shared_ptr<DatabasePool> pool);
+
+ private:
+  FairSharedMutex lock_;
+  std::map<std::string, std::shared_ptr<DatabasePool>, std::less<>> pools_;
+};
+
+}  // namespace tovira::sql_store

@@ -1,0 +1,49 @@
+#include "sql_store/load_settings.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace tovira::sql_store {
+
+namespace {
+
+constexpr std::string_view kKey = "options";
+
+Result<LoadSettings> from_flag(const commands::ArgumentReader& args, const nlohmann::json& flag) {
+  if (!flag.is_boolean()) {
+    return args.invalid(
+        kKey, "expected a boolean for autoCreate, found " + commands::describe_json_value(flag));
+  }
+  return LoadSettings{flag.get<bool>()};
+}
+
+}  // namespace
+
+Result<LoadSettings> read_load_settings(const commands::ArgumentReader& args) {
+  auto found = args.optional_value(kKey);
+  if (!found)
+    return Error{found.error()};
+  const nlohmann::json* options = found.value();
+  if (options == nullptr)
+    return LoadSettings{};
+
+  if (options->is_object()) {
+    // The JSON reader keeps the last of repeated keys, so a repeated
+    // "autoCreate" cannot be told apart here.
+    const auto flag = options->find("autoCreate");
+    if (flag == options->end())
+      return LoadSettings{};
+    return from_flag(args, *flag);
+  }
+  if (options->is_array()) {
+    if (options->empty())
+      return LoadSettings{};
+    if (options->size() == 1)
+      return from_flag(args, options->front());
+    return args.invalid(kKey, "expected at most 1 element (autoCreate), found an array of " +
+                                  std::to_string(options->size()) + " elements");
+  }
+  return args.invalid(kKey, "expected an object with an optional boolean autoCreate, found " +
+                                commands::describe_json_value(*options));
+}
+
+}  // namespace tovira::sql_store

@@ -1,0 +1,259 @@
+#include "sql_store/sql_store.hpp"
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "sql_store/connection.hpp"
+#include "sql_store/connection_options.hpp"
+#include "sql_store/database_pool.hpp"
+#include "sql_store/database_registry.hpp"
+#include "sql_store/database_string.hpp"
+#include "sql_store/json_writer.hpp"
+#include "sql_store/load_settings.hpp"
+#include "sql_store/parameter_binding.hpp"
+#include "sql_store/query_runner.hpp"
+#include "sql_store/store_errors.hpp"
+#include "support/task_pool.hpp"
+
+namespace tovira::sql_store {
+
+namespace {
+
+using commands::ArgumentReader;
+using commands::Payload;
+
+// An in-memory database always exists; a file exists when anything (even a
+// directory) is found under its name.
+bool database_exists(const ConnectionOptions& options) {
+  if (options.in_memory)
+    return true;
+  if (options.file_name.find('\0') != std::string::npos)
+    return false;
+  std::error_code failure;
+  const auto status = std::filesystem::symlink_status(options.file_name, failure);
+  if (status.type() == std::filesystem::file_type::not_found)
+    return false;
+  // Any other failure (no permission to look, say) is left to the open, which
+  // reports it in SQLite's words.
+  return true;
+}
+
+Status create_database(const ConnectionOptions& options) {
+  auto created = Connection::open(options, Creation::CreateInWal);
+  if (!created)
+    return Error{created.error()};
+  return ok_status();
+}
+
+struct Query {
+  std::string db;
+  std::string text;
+  std::vector<BoundValue> arguments;
+};
+
+Result<Query> read_query(const ArgumentReader& args) {
+  auto db = args.required_string("db");
+  if (!db)
+    return Error{db.error()};
+  auto text = args.required_string("query");
+  if (!text)
+    return Error{text.error()};
+  auto values = args.required_array("values");
+  if (!values)
+    return Error{values.error()};
+  return Query{std::move(db).value(), std::move(text).value(), bound_values(*values.value())};
+}
+
+}  // namespace
+
+struct SqlStore::Impl {
+  explicit Impl(TaskPool& pool) : tasks(pool) {}
+
+  Answer run(std::string_view command, const Payload& payload);
+  Answer load(const Payload& payload);
+  Answer execute(const Payload& payload);
+  Answer select(const Payload& payload);
+  Answer close(const Payload& payload);
+  void close_all();
+
+  TaskPool& tasks;
+  DatabaseRegistry registry;
+
+  // Commands posted and not yet answered; the destructor waits for them.
+  std::mutex in_flight_mutex;
+  std::condition_variable in_flight_done;
+  std::size_t in_flight = 0;
+};
+
+Answer SqlStore::Impl::run(std::string_view command, const Payload& payload) {
+  // Nothing may escape a task: an exception here (out of memory, say) becomes
+  // the command's error.
+  try {
+    if (command == "load")
+      return load(payload);
+    if (command == "execute")
+      return execute(payload);
+    if (command == "select")
+      return select(payload);
+    return close(payload);
+  } catch (const std::exception& failure) {
+    return Error{std::string("error communicating with database: ") + failure.what()};
+  }
+}
+
+Answer SqlStore::Impl::load(const Payload& payload) {
+  const ArgumentReader args("load", payload);
+  auto db = args.required_string("db");
+  if (!db)
+    return Error{db.error()};
+  auto settings = read_load_settings(args);
+  if (!settings)
+    return Error{settings.error()};
+
+  const auto auto_create = settings.value().auto_create ? AutoCreate::Yes : AutoCreate::No;
+  auto connection = resolve_database_string(db.value(), auto_create);
+  if (!connection)
+    return Error{connection.error()};
+  // A parse failure fails the load either way: a creation would meet it too.
+  auto options = parse_connection_string(connection.value());
+  if (!options)
+    return Error{options.error()};
+
+  if (!database_exists(options.value())) {
+    if (auto_create == AutoCreate::No)
+      return errors::does_not_exist(db.value());
+    if (auto created = create_database(options.value()); !created) {
+      return Error{created.error()};
+    }
+  }
+
+  auto pool = DatabasePool::open(std::move(options).value());
+  if (!pool)
+    return Error{pool.error()};
+  // The replaced pool has no users: they all held the registry shared, and the
+  // insert waited for them.
+  if (auto replaced = registry.insert(db.value(), std::move(pool).value()))
+    replaced->close();
+
+  JsonText answer;
+  json_writer::append_string(answer.text, db.value());
+  return answer;
+}
+
+Answer SqlStore::Impl::execute(const Payload& payload) {
+  auto query = read_query(ArgumentReader("execute", payload));
+  if (!query)
+    return Error{query.error()};
+  const auto reader = registry.read();
+  DatabasePool* pool = reader.find(query.value().db);
+  if (pool == nullptr)
+    return errors::not_loaded(query.value().db);
+  auto connection = pool->acquire();
+  if (!connection)
+    return Error{connection.error()};
+  auto outcome = run_execute(*connection.value(), query.value().text, query.value().arguments);
+  if (!outcome)
+    return Error{outcome.error()};
+
+  JsonText answer{"["};
+  json_writer::append_unsigned(answer.text, outcome.value().rows_affected);
+  answer.text.push_back(',');
+  json_writer::append_integer(answer.text, outcome.value().last_insert_id);
+  answer.text.push_back(']');
+  return answer;
+}
+
+Answer SqlStore::Impl::select(const Payload& payload) {
+  auto query = read_query(ArgumentReader("select", payload));
+  if (!query)
+    return Error{query.error()};
+  const auto reader = registry.read();
+  DatabasePool* pool = reader.find(query.value().db);
+  if (pool == nullptr)
+    return errors::not_loaded(query.value().db);
+  auto connection = pool->acquire();
+  if (!connection)
+    return Error{connection.error()};
+  JsonText answer;
+  if (auto rows =
+          run_select(*connection.value(), query.value().text, query.value().arguments, answer.text);
+      !rows) {
+    return Error{rows.error()};
+  }
+  return answer;
+}
+
+Answer SqlStore::Impl::close(const Payload& payload) {
+  const ArgumentReader args("close", payload);
+  auto db = args.optional_string("db");
+  if (!db)
+    return Error{db.error()};
+  const auto reader = registry.read();
+  const std::vector<std::string> names =
+      db.value() ? std::vector<std::string>{*db.value()} : reader.names();
+  for (const auto& name : names) {
+    DatabasePool* pool = reader.find(name);
+    if (pool == nullptr)
+      return errors::not_loaded(name);
+    pool->close();
+  }
+  return JsonText{"true"};
+}
+
+void SqlStore::Impl::close_all() {
+  const auto reader = registry.read();
+  for (const auto& name : reader.names())
+    reader.find(name)->close();
+}
+
+SqlStore::SqlStore(TaskPool& tasks) : impl_(std::make_unique<Impl>(tasks)) {}
+
+SqlStore::~SqlStore() {
+  close_all();
+  std::unique_lock lock(impl_->in_flight_mutex);
+  impl_->in_flight_done.wait(lock, [this] { return impl_->in_flight == 0; });
+}
+
+bool SqlStore::dispatch(std::string_view command, commands::Payload payload, Reply reply) {
+  if (command != "load" && command != "execute" && command != "select" && command != "close") {
+    return false;
+  }
+  {
+    std::lock_guard lock(impl_->in_flight_mutex);
+    ++impl_->in_flight;
+  }
+  Impl* impl = impl_.get();
+  impl->tasks.post([impl, command = std::string(command), payload = std::move(payload),
+                    reply = std::move(reply)] {
+    reply(impl->run(command, payload));
+    std::lock_guard lock(impl->in_flight_mutex);
+    if (--impl->in_flight == 0)
+      impl->in_flight_done.notify_all();
+  });
+  return true;
+}
+
+Answer SqlStore::load(const commands::Payload& args) {
+  return impl_->run("load", args);
+}
+
+Answer SqlStore::execute(const commands::Payload& args) {
+  return impl_->run("execute", args);
+}
+
+Answer SqlStore::select(const commands::Payload& args) {
+  return impl_->run("select", args);
+}
+
+Answer SqlStore::close(const commands::Payload& args) {
+  return impl_->run("close", args);
+}
+
+void SqlStore::close_all() {
+  impl_->close_all();
+}
+
+}  // namespace tovira::sql_store
