@@ -12,6 +12,16 @@ using nlohmann::json;
 // Short enough to keep an error readable when web content sends a huge value.
 constexpr std::size_t kMaxQuotedLength = 64;
 
+// JSON integers parsed from text that are not negative arrive unsigned, but
+// values built in code carry signed ones; both are the same JSON number.
+std::optional<std::uint64_t> non_negative_integer(const json& value) {
+  if (value.is_number_unsigned())
+    return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  return std::nullopt;
+}
+
 template <class Int>
 Result<std::optional<Int>> optional_integer(const ArgumentReader& reader, std::string_view key,
                                             const json* value) {
@@ -19,11 +29,8 @@ Result<std::optional<Int>> optional_integer(const ArgumentReader& reader, std::s
     return std::optional<Int>{};
   constexpr auto max = std::numeric_limits<Int>::max();
   const std::string expected = "expected an integer from 0 to " + std::to_string(max);
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number <= max)
-      return std::optional<Int>{static_cast<Int>(number)};
-  }
+  if (const auto number = non_negative_integer(*value); number && *number <= max)
+    return std::optional<Int>{static_cast<Int>(*number)};
   return reader.invalid(key, expected + ", found " + describe_json_value(*value));
 }
 
@@ -138,11 +145,12 @@ Result<RawBytes> ArgumentReader::byte_array(std::string_view key) const {
   bytes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     const json& element = value[i];
-    if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
+    const auto number = non_negative_integer(element);
+    if (!number || *number > 255) {
       return invalid(key, "expected an integer from 0 to 255 at index " + std::to_string(i) +
                               ", found " + describe_json_value(element));
     }
-    bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
+    bytes.push_back(static_cast<std::uint8_t>(*number));
   }
   return bytes;
 }
