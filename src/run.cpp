@@ -1,0 +1,70 @@
+#include "run.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "commands/command_dispatcher.hpp"
+#include "config/generated_context.hpp"
+#include "hub/hub_lifecycle.hpp"
+#include "shell/command_router.hpp"
+#include "shell/window_shell.hpp"
+#include "sql_store/sql_store.hpp"
+#include "support/task_pool.hpp"
+
+namespace tovira {
+
+namespace {
+
+constexpr int kFailedStart = 101;
+
+int fail_start(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return kFailedStart;
+}
+
+}  // namespace
+
+int run() {
+  // Declared first but ended first (below): its remaining tasks use the store
+  // and the dispatcher.
+  auto tasks = std::make_unique<TaskPool>();
+  sql_store::SqlStore sql(*tasks);
+  shell::WindowShell window_shell;
+  commands::CommandDispatcher dispatcher(window_shell.window_host(), *tasks);
+  // A taken port or a missing network leaves the program running without a
+  // hub; the web application can start it later.
+  const auto start_hub = [] { (void)hub::start_embedded_hub(std::uint16_t{4040}); };
+
+  auto built = config::build_on_context_thread(&config::build_generated_context);
+  if (const auto* failure = std::get_if<config::ContextError>(&built)) {
+    if (failure->kind == config::ContextFailure::ThreadNotCreated)
+      return fail_start("unable to create thread with 8MiB stack: " + failure->text);
+    return fail_start("the generated context failed during its creation: " + failure->text);
+  }
+  const auto& context = std::get<config::GeneratedContext>(built);
+
+  const shell::CommandRouter router(
+      context.permissions,
+      [&dispatcher](std::string_view name, commands::Payload payload,
+                    shell::CommandRouter::Reply reply) {
+        return dispatcher.dispatch(name, std::move(payload), std::move(reply));
+      },
+      [&sql](std::string_view command, commands::Payload payload,
+             shell::CommandRouter::Reply reply) {
+        return sql.dispatch(command, std::move(payload), std::move(reply));
+      });
+
+  if (auto display = window_shell.open_display(); !display)
+    return fail_start("failed to build the application: " + display.error());
+  if (auto ran = window_shell.run(context, router, start_hub); !ran)
+    return fail_start("failed to build the application: " + ran.error());
+
+  // Exit waits until every database pool has closed.
+  sql.close_all();
+  tasks.reset();
+  return 0;
+}
+
+}  // namespace tovira

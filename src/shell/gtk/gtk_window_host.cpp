@@ -1,0 +1,84 @@
+#include "shell/gtk/gtk_window_host.hpp"
+
+#include <gtk/gtk.h>
+
+#include "config/url.hpp"
+#include "shell/gtk/ui_thread.hpp"
+#include "shell/window_label.hpp"
+
+namespace tovira::shell::gtk {
+
+GtkWindowHost::~GtkWindowHost() = default;
+
+void GtkWindowHost::post_to_ui(std::function<void()> job) {
+  post_to_ui_thread(std::move(job));
+}
+
+bool GtkWindowHost::has_window(std::string_view label) {
+  return windows_.contains(label);
+}
+
+void GtkWindowHost::show(std::string_view label) {
+  if (const auto found = windows_.find(label); found != windows_.end())
+    found->second->show();
+}
+
+void GtkWindowHost::focus(std::string_view label) {
+  if (const auto found = windows_.find(label); found != windows_.end())
+    found->second->focus();
+}
+
+void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& router) {
+  config_ = &config;
+  bridge_.router = &router;
+  bridge_.app_origin = config.app_origin_parts;
+}
+
+Status GtkWindowHost::create_window(const commands::WindowSpec& spec) {
+  WebWindowSettings settings;
+  settings.label = spec.label;
+  settings.title = spec.title;
+  settings.width = spec.width;
+  settings.height = spec.height;
+  settings.min_width = spec.min_width;
+  settings.min_height = spec.min_height;
+  settings.resizable = spec.resizable;
+  return open(std::move(settings), spec.url);
+}
+
+Status GtkWindowHost::create_configured_window(const config::WindowConfig& window) {
+  WebWindowSettings settings;
+  settings.label = window.label;
+  settings.title = window.title;
+  settings.width = window.width;
+  settings.height = window.height;
+  settings.min_width = window.min_width;
+  settings.min_height = window.min_height;
+  settings.resizable = window.resizable;
+  settings.centered = window.centered;
+  settings.developer_tools = window.developer_tools;
+  return open(std::move(settings), window.url);
+}
+
+Status GtkWindowHost::open(WebWindowSettings settings, std::string_view address) {
+  if (windows_.contains(settings.label))
+    return Error{"a window with label `" + settings.label + "` already exists"};
+  if (auto label = check_window_label(settings.label); !label)
+    return label;
+  auto url = config::resolve_url_reference(config_->app_origin, address);
+  if (!url)
+    return Error{"invalid url `" + std::string(address) + "`: " + url.error()};
+  settings.url = std::move(url).value();
+
+  const std::string label = settings.label;
+  auto window = std::make_unique<WebWindow>(settings, bridge_, [this, label] {
+    windows_.erase(label);
+    // The program lives as long as one of its windows.
+    if (windows_.empty())
+      gtk_main_quit();
+  });
+  windows_.emplace(label, std::move(window));
+  return ok_status();
+}
+
+}  // namespace tovira::shell::gtk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "commands/window_host.hpp"
+#include "config/app_config.hpp"
+#include "shell/gtk/web_window.hpp"
+
+namespace tovira::shell::gtk {
+
+// The shell's windows by label. Posting works from any thread at any time;
+// everything else runs on the UI thread once `start` has been called.
+class GtkWindowHost final : public commands::WindowHost {
+ public:
+  GtkWindowHost() = default;
+  ~GtkWindowHost() override;
+
+  void post_to_ui(std::function<void()> job) override;
+  bool has_window(std::string_view label) override;
+  void show(std::string_view label) override;
+  void focus(std::string_view label) override;
+  Status create_window(const commands::WindowSpec& spec) override;
+
+  void start(const config::AppConfig& config, const CommandRouter& router);
+  // Opens a window of the configuration record.
+  Status create_configured_window(const config::WindowConfig& window);
+
+ private:
+  Status open(WebWindowSettings settings, std::string_view address);
+
+  const config::AppConfig* config_ = nullptr;
+  BridgeTarget bridge_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+};
+
+}  // namespace tovira::shell::gtk

@@ -1,0 +1,138 @@
+#include "shell/gtk/web_window.hpp"
+
+#include <utility>
+
+#include "shell/command_router.hpp"
+#include "shell/frame_origin.hpp"
+#include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/script_bridge.hpp"
+#include "shell/gtk/ui_thread.hpp"
+
+namespace tovira::shell::gtk {
+
+namespace {
+
+GObjectPtr<WebKitUserContentManager> make_content_manager() {
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const struct {
+    const char* source;
+    const char* world;
+  } scripts[] = {{kIsolatedWorldScript, kBridgeWorld}, {kPageWorldScript, nullptr}};
+  for (const auto& script : scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new_for_world(
+        script.source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), user_script);
+    webkit_user_script_unref(user_script);
+  }
+  return content;
+}
+
+GObjectPtr<WebKitSettings> make_settings(bool developer_tools) {
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), developer_tools);
+  webkit_settings_set_enable_javascript(settings.get(), TRUE);
+  return settings;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(const WebWindowSettings& settings, const BridgeTarget& bridge,
+                     std::function<void()> closed)
+    : label_(settings.label),
+      bridge_(bridge),
+      closed_(std::move(closed)),
+      content_(make_content_manager()) {
+  // Connect before registering, so no message can arrive unhandled.
+  g_signal_connect(content_.get(), "script-message-with-reply-received::tovira",
+                   G_CALLBACK(on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), kBridgeHandler, kBridgeWorld);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), settings.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), settings.width, settings.height);
+  GdkGeometry minimum{};
+  minimum.min_width = settings.min_width;
+  minimum.min_height = settings.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window_), settings.resizable);
+  if (settings.centered)
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  const auto web_settings = make_settings(settings.developer_tools);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_.get(),
+                              "settings", web_settings.get(), nullptr));
+  gtk_container_add(GTK_CONTAINER(window_), view);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), settings.url.c_str());
+  gtk_widget_show_all(window_);
+}
+
+WebWindow::~WebWindow() {
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+std::string WebWindow::title() const {
+  const char* title = window_ != nullptr ? gtk_window_get_title(GTK_WINDOW(window_)) : nullptr;
+  return title != nullptr ? title : "";
+}
+
+void WebWindow::show() {
+  if (window_ != nullptr)
+    gtk_widget_show(window_);
+}
+
+void WebWindow::focus() {
+  if (window_ != nullptr)
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto& window = *static_cast<WebWindow*>(self);
+  window.window_ = nullptr;
+  // May delete the window: nothing of it is touched after this.
+  auto closed = std::move(window.closed_);
+  closed();
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                      WebKitScriptMessageReply* raw_reply, gpointer self) {
+  // Nothing may throw into WebKit; a call dropped here is rejected by WebKit
+  // when its reply is released unanswered.
+  try {
+    handle_script_message(*static_cast<WebWindow*>(self), message, raw_reply);
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+void WebWindow::handle_script_message(const WebWindow& window, JSCValue* message,
+                                      WebKitScriptMessageReply* raw_reply) {
+  ScriptReply reply(raw_reply, jsc_value_get_context(message));
+  auto call = decode_bridge_message(message);
+  if (!call) {
+    reply.send(Error{call.error()});
+    return;
+  }
+  const auto content = classify_frame(window.bridge_.app_origin,
+                                      CallingFrame{call.value().frame_url, call.value().top_level});
+  // Answers come back on any thread; the web view is reached from the UI
+  // thread only, and without a detour when the answer is already there.
+  auto answer = [reply = std::move(reply)](Answer result) {
+    if (on_ui_thread()) {
+      reply.send(result);
+      return;
+    }
+    post_to_ui_thread([reply, result = std::move(result)] { reply.send(result); });
+  };
+  window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
+                               content, answer);
+}
+
+}  // namespace tovira::shell::gtk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "config/url.hpp"
+#include "shell/calling_window.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace tovira::shell {
+class CommandRouter;
+}
+
+namespace tovira::shell::gtk {
+
+struct WebWindowSettings {
+  std::string label;
+  std::string title;
+  // Absolute address to load.
+  std::string url;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool resizable = true;
+  bool centered = false;
+  bool developer_tools = false;
+};
+
+// What every window's bridge needs: where calls go and which origin is the
+// application's own.
+struct BridgeTarget {
+  const CommandRouter* router = nullptr;
+  config::Origin app_origin;
+};
+
+// A top-level window with one web view and its own user content manager, so a
+// script message always tells which window sent it. UI thread only.
+class WebWindow final : public CallingWindow {
+ public:
+  // `closed` runs once when the window has been destroyed by the user or the
+  // system (not by the destructor); it may delete this object.
+  WebWindow(const WebWindowSettings& settings, const BridgeTarget& bridge,
+            std::function<void()> closed);
+  ~WebWindow() override;
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  std::string_view label() const override { return label_; }
+  std::string title() const override;
+
+  void show();
+  void focus();
+
+ private:
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static void handle_script_message(const WebWindow& window, JSCValue* message,
+                                    WebKitScriptMessageReply* reply);
+
+  std::string label_;
+  const BridgeTarget& bridge_;
+  std::function<void()> closed_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  // Owned by GTK's list of top-level windows until it is destroyed.
+  GtkWidget* window_ = nullptr;
+};
+
+}  // namespace tovira::shell::gtk

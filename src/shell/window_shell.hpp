@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "support/result.hpp"
+
+namespace tovira::commands {
+class WindowHost;
+}
+namespace tovira::config {
+struct GeneratedContext;
+}
+
+namespace tovira::shell {
+
+class CommandRouter;
+
+// The native window shell: windows by label, each with one web view and the
+// command bridge. Lives on the main thread, which becomes the UI thread.
+class WindowShell {
+ public:
+  WindowShell();
+  ~WindowShell();
+  WindowShell(const WindowShell&) = delete;
+  WindowShell& operator=(const WindowShell&) = delete;
+
+  // Usable before the display is open: jobs posted to the UI thread wait for
+  // the event loop. The host outlives every command handler built on it.
+  commands::WindowHost& window_host();
+
+  // Connects to the display. Fails with the reason when there is none.
+  Status open_display();
+
+  // Creates the configured start-up windows, then calls `started` once, then
+  // runs the event loop until the last window has closed. `context` and
+  // `router` must outlive the shell. Fails, without running the loop, when a
+  // start-up window cannot be created.
+  Status run(const config::GeneratedContext& context, const CommandRouter& router,
+             const std::function<void()>& started);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tovira::shell
