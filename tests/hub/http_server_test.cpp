@@ -1,0 +1,258 @@
+#include "hub/http_server.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hub/hub_client.hpp"
+#include "hub/hub_control.hpp"
+#include "hub/hub_fixture.hpp"
+#include "hub/ticket_relay.hpp"
+
+namespace tovira::hub::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kHealth = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// Short deadlines so cut-offs happen quickly; nothing here asserts a time.
+class HttpServerTest : public HubTest {
+ protected:
+  ServerLimits limits() const override {
+    ServerLimits limits;
+    limits.request_timeout = 300ms;
+    limits.poll_interval = 50ms;
+    return limits;
+  }
+};
+
+TEST_F(HttpServerTest, KeepAliveAndPipelinedRequestsAreAnsweredInOrder) {
+  LoopbackConnection connection(port_);
+  ASSERT_TRUE(connection.send(kHealth));
+  ASSERT_EQ(connection.read_reply()->status, 200);
+  ASSERT_TRUE(connection.send(
+      "POST /api/tickets/dispatch HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\n[1]"
+      "POST /api/tickets/dispatch HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "2\r\n[2\r\n1\r\n]\r\n0\r\n\r\n"
+      "GET /api/tickets/pending HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_EQ(connection.read_reply()->status, 200);
+  EXPECT_EQ(connection.read_reply()->status, 200);
+  EXPECT_EQ(connection.read_reply()->body, "[[1],[2]]");
+}
+
+struct KeepAliveCase {
+  std::string request;
+  std::optional<std::string> connection_header;
+  bool stays_open;
+};
+
+TEST_F(HttpServerTest, ConnectionPersistenceFollowsTheRequest) {
+  const std::vector<KeepAliveCase> cases = {
+      {"GET /api/health HTTP/1.1\r\n\r\n", std::nullopt, true},
+      {"GET /api/health HTTP/1.1\r\nConnection: close\r\n\r\n", "close", false},
+      {"GET /api/health HTTP/1.0\r\n\r\n", "close", false},
+      {"GET /api/health HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    LoopbackConnection connection(port_);
+    ASSERT_TRUE(connection.send(c.request));
+    const auto reply = connection.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->header("Connection"), c.connection_header);
+    if (c.stays_open) {
+      ASSERT_TRUE(connection.send(kHealth));
+      EXPECT_EQ(connection.read_reply()->status, 200);
+    } else {
+      EXPECT_TRUE(connection.closed_by_peer());
+    }
+  }
+}
+
+TEST_F(HttpServerTest, ExpectContinueGetsTheInterimAnswerBeforeTheBody) {
+  LoopbackConnection connection(port_);
+  ASSERT_TRUE(
+      connection.send("POST /api/tickets/dispatch HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                      "Content-Length: 7\r\n\r\n"));
+  const auto interim = connection.read_reply();
+  ASSERT_TRUE(interim);
+  EXPECT_EQ(interim->status, 100);
+  ASSERT_TRUE(connection.send("{\"a\":1}"));
+  const auto reply = connection.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(pending_tickets_json(), "[{\"a\":1}]");
+}
+
+TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsAccepted) {
+  const std::string ticket = "\"" + std::string(kMaxRequestBody - 2, 'a') + "\"";
+  const auto reply = post("/api/tickets/dispatch", ticket);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(ticket_count(), 1u);
+}
+
+TEST_F(HttpServerTest, OversizedBodyIsRefusedAndNotStored) {
+  const std::vector<std::string> heads = {
+      "POST /api/tickets/dispatch HTTP/1.1\r\nContent-Length: " +
+          std::to_string(kMaxRequestBody + 1) + "\r\n\r\n",
+      "POST /api/tickets/dispatch HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+          [] {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", kMaxRequestBody + 1);
+            return std::string(size);
+          }(),
+      "POST /api/auth/session HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 99999999\r\n"
+      "\r\n",
+  };
+  for (const auto& head : heads) {
+    SCOPED_TRACE(head);
+    LoopbackConnection connection(port_);
+    ASSERT_TRUE(connection.send(head));
+    const auto reply = connection.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 413);
+    EXPECT_EQ(reply->header("Content-Type"), "application/json");
+    EXPECT_EQ(reply->body.rfind(R"({"success":false,"error":")", 0), 0u);
+    EXPECT_TRUE(connection.closed_by_peer());
+  }
+  EXPECT_EQ(ticket_count(), 0u);
+  EXPECT_EQ(get("/api/auth/session")->body, R"({"session":null})");
+}
+
+TEST_F(HttpServerTest, OversizedHeaderIsRefused) {
+  LoopbackConnection connection(port_);
+  ASSERT_TRUE(connection.send(
+      "GET /api/health HTTP/1.1\r\nX-Pad: " + std::string(kMaxRequestHeader, 'p') + "\r\n\r\n"));
+  const auto reply = connection.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 431);
+  EXPECT_TRUE(connection.closed_by_peer());
+}
+
+TEST_F(HttpServerTest, MalformedRequestsGet400AndReachNoRoute) {
+  const std::vector<std::string> malformed = {
+      "GARBAGE\r\n\r\n",
+      "G@T /api/health HTTP/1.1\r\n\r\n",
+      "GET /api/health\r\n\r\n",
+      "GET /api/health HTTP/1.1\r\nNo colon here\r\n\r\n",
+      "POST /api/tickets/dispatch HTTP/1.1\r\nContent-Length: 3x\r\n\r\n[1]",
+      "POST /api/tickets/dispatch HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n[1]",
+      "POST /api/tickets/dispatch HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n[1]\r\n",
+  };
+  for (const auto& text : malformed) {
+    SCOPED_TRACE(text);
+    LoopbackConnection connection(port_);
+    ASSERT_TRUE(connection.send(text));
+    const auto reply = connection.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_EQ(reply->header("Content-Type"), "application/json");
+    EXPECT_TRUE(connection.closed_by_peer());
+  }
+  EXPECT_EQ(ticket_count(), 0u);
+}
+
+TEST_F(HttpServerTest, SilentClientIsCutOff) {
+  LoopbackConnection connection(port_);
+  ASSERT_TRUE(connection.connected());
+  EXPECT_TRUE(connection.closed_by_peer());
+}
+
+TEST_F(HttpServerTest, TricklingClientIsCutOffByTheWholeRequestDeadline) {
+  LoopbackConnection connection(port_);
+  // Each byte comes well within the deadline; the request as a whole does not.
+  const std::string text = "GET /api/health HTTP/1.1\r\nX-Slow: " + std::string(40, 's');
+  for (char byte : text) {
+    if (!connection.send(std::string_view(&byte, 1))) {
+      break;
+    }
+    std::this_thread::sleep_for(limits().request_timeout / 6);
+  }
+  EXPECT_TRUE(connection.closed_by_peer());
+  EXPECT_EQ(get("/api/health")->status, 200);
+}
+
+TEST_F(HttpServerTest, StopClosesEveryAcceptedConnection) {
+  LoopbackConnection served(port_);
+  ASSERT_TRUE(served.send(kHealth));
+  ASSERT_EQ(served.read_reply()->status, 200);
+  LoopbackConnection partial(port_);
+  ASSERT_TRUE(partial.send("GET /api/hea"));
+  ASSERT_TRUE(stop_embedded_hub().ok());
+  wait_until_serving_loop_ends();
+  EXPECT_TRUE(served.closed_by_peer());
+  EXPECT_TRUE(partial.closed_by_peer());
+  EXPECT_FALSE(LoopbackConnection(port_).connected());
+}
+
+// Long deadlines, so only the number of connections matters.
+class CrowdedServerTest : public HubTest {
+ protected:
+  ServerLimits limits() const override {
+    ServerLimits limits;
+    limits.max_connections = 600;
+    return limits;
+  }
+};
+
+TEST_F(CrowdedServerTest, HealthIsAnsweredBesideFiveHundredIdleConnections) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 1100 && files.rlim_max >= 1100) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  std::vector<LoopbackConnection> idle;
+  idle.reserve(500);
+  for (int i = 0; i < 500; ++i) {
+    idle.emplace_back(port_);
+    ASSERT_TRUE(idle.back().connected()) << i;
+  }
+  // A few of them have started a request and stalled.
+  for (int i = 0; i < 500; i += 50) {
+    ASSERT_TRUE(idle[i].send("POST /api/tickets/dispatch HTTP/1.1\r\nContent-Length: 10\r\n\r\n["));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const auto reply = get("/api/health");
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  std::cout << "health beside 500 idle connections answered in "
+            << std::chrono::duration<double, std::milli>(elapsed).count() << " ms\n";
+}
+
+class CappedServerTest : public HubTest {
+ protected:
+  ServerLimits limits() const override {
+    ServerLimits limits;
+    limits.max_connections = 4;
+    return limits;
+  }
+};
+
+TEST_F(CappedServerTest, ConnectionsBeyondTheCapAreClosedAndOthersStillServed) {
+  std::vector<LoopbackConnection> held;
+  for (int i = 0; i < 4; ++i) {
+    held.emplace_back(port_);
+  }
+  // Once the first four are served, all of them are known to be accepted.
+  for (auto& connection : held) {
+    ASSERT_TRUE(connection.send(kHealth));
+    ASSERT_EQ(connection.read_reply()->status, 200);
+  }
+  LoopbackConnection extra(port_);
+  EXPECT_TRUE(extra.closed_by_peer());
+  ASSERT_TRUE(held[0].send(kHealth));
+  EXPECT_EQ(held[0].read_reply()->status, 200);
+}
+
+}  // namespace
+}  // namespace tovira::hub::testing

@@ -1,0 +1,81 @@
+#include "hub/hub_fixture.hpp"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "hub/hub_control.hpp"
+#include "hub/sign_in.hpp"
+#include "hub/ticket_relay.hpp"
+
+namespace tovira::hub::testing {
+
+TemporaryHome::TemporaryHome() {
+  if (const char* home = std::getenv("HOME")) {
+    saved_home_ = home;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "tovira-home-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = pattern;
+  ::setenv("HOME", path_.c_str(), 1);
+}
+
+TemporaryHome::~TemporaryHome() {
+  if (saved_home_) {
+    ::setenv("HOME", saved_home_->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void reset_hub() {
+  (void)stop_embedded_hub();
+  wait_until_serving_loop_ends();
+  clear_tickets();
+  clear_desktop_auth_session();
+}
+
+void HubTest::SetUp() {
+  home_.emplace();
+  reset_hub();
+  const auto started = start_embedded_hub_with(0, limits());
+  ASSERT_TRUE(started.ok()) << started.error();
+  port_ = started.value().port;
+  ASSERT_NE(port_, 0);
+}
+
+void HubTest::restart_hub() {
+  ASSERT_TRUE(stop_embedded_hub().ok());
+  const auto started = start_embedded_hub_with(0, limits());
+  ASSERT_TRUE(started.ok()) << started.error();
+  port_ = started.value().port;
+}
+
+void HubTest::TearDown() {
+  reset_hub();
+  home_.reset();
+}
+
+}  // namespace tovira::hub::testing

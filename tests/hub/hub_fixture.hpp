@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "hub/hub_client.hpp"
+#include "hub/server_limits.hpp"
+
+namespace tovira::hub::testing {
+
+// Points HOME at a fresh temporary directory for one test and restores it.
+class TemporaryHome {
+ public:
+  TemporaryHome();
+  TemporaryHome(const TemporaryHome&) = delete;
+  TemporaryHome& operator=(const TemporaryHome&) = delete;
+  ~TemporaryHome();
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path session_file() const { return path_ / ".tovira" / "session.json"; }
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> saved_home_;
+};
+
+// Writes `text` to `path`, creating parent directories.
+void write_file(const std::filesystem::path& path, const std::string& text);
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// The hub state is process-wide: every test starts with no tickets and no
+// payload, a temporary HOME, and a hub on a system-chosen loopback port.
+class HubTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual ServerLimits limits() const { return ServerLimits{}; }
+  // Stops the hub and starts it again on a new system-chosen port.
+  void restart_hub();
+
+  std::optional<HttpReply> get(std::string_view target) { return request(port_, "GET", target); }
+  std::optional<HttpReply> post(std::string_view target, std::string_view body = {}) {
+    return request(port_, "POST", target, body);
+  }
+
+  std::optional<TemporaryHome> home_;
+  std::uint16_t port_ = 0;
+};
+
+// Leaves the hub stopped, its serving loop ended, and no tickets or payload.
+void reset_hub();
+
+}  // namespace tovira::hub::testing

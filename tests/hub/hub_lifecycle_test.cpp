@@ -1,0 +1,166 @@
+#include "hub/hub_lifecycle.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hub/hub_client.hpp"
+#include "hub/hub_control.hpp"
+#include "hub/hub_fixture.hpp"
+
+namespace tovira::hub::testing {
+namespace {
+
+// A listening socket on 0.0.0.0 with a system-chosen port, standing in for
+// another program that holds the hub's port.
+class PortHolder {
+ public:
+  PortHolder() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd_, 4) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
+  }
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+  ~PortHolder() { ::close(fd_); }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
+class HubLifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_hub(); }
+  void TearDown() override { reset_hub(); }
+  TemporaryHome home_;
+};
+
+TEST_F(HubLifecycleTest, StatusRecordHasItsKeysInOrder) {
+  const auto status = get_embedded_hub_status();
+  ASSERT_TRUE(status.ok());
+  const std::string text = to_json_text(status.value());
+  const auto parsed = nlohmann::ordered_json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& item : parsed.items()) {
+    keys.push_back(item.key());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"is_running", "port", "local_ip", "hub_url",
+                                            "tickets_count"}));
+  EXPECT_EQ(text.find(' '), std::string::npos);
+  const HubInfo& info = status.value();
+  EXPECT_FALSE(info.is_running);
+  EXPECT_EQ(info.hub_url, "http://" + info.local_ip + ":" + std::to_string(info.port));
+}
+
+TEST_F(HubLifecycleTest, PortZeroReportsThePortActuallyBound) {
+  const auto started = start_embedded_hub(0);
+  ASSERT_TRUE(started.ok()) << started.error();
+  const HubInfo& info = started.value();
+  EXPECT_TRUE(info.is_running);
+  ASSERT_NE(info.port, 0);
+  EXPECT_TRUE(info.hub_url.ends_with(":" + std::to_string(info.port)));
+  EXPECT_EQ(request(info.port, "GET", "/api/health")->status, 200);
+}
+
+TEST_F(HubLifecycleTest, StartWhileRunningChangesNothing) {
+  const auto first = start_embedded_hub(0);
+  ASSERT_TRUE(first.ok());
+  PortHolder other;
+  const auto second = start_embedded_hub(other.port());
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(second.value().is_running);
+  EXPECT_EQ(second.value().port, first.value().port);
+}
+
+TEST_F(HubLifecycleTest, BindFailureNamesTheAddressAndChangesNothing) {
+  const auto first = start_embedded_hub(0);
+  ASSERT_TRUE(first.ok());
+  const std::uint16_t previous = first.value().port;
+  ASSERT_TRUE(stop_embedded_hub().ok());
+
+  PortHolder holder;
+  ASSERT_NE(holder.port(), 0);
+  const auto failed = start_embedded_hub(holder.port());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), "Failed to bind Local Hub on 0.0.0.0:" + std::to_string(holder.port()) +
+                                ": Address already in use");
+  const auto status = get_embedded_hub_status();
+  EXPECT_FALSE(status.value().is_running);
+  EXPECT_EQ(status.value().port, previous);
+}
+
+TEST_F(HubLifecycleTest, StopReportsStoppedAndClosesTheListener) {
+  const auto started = start_embedded_hub(0);
+  ASSERT_TRUE(started.ok());
+  const std::uint16_t port = started.value().port;
+  const auto stopped = stop_embedded_hub();
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_FALSE(stopped.value().is_running);
+  EXPECT_EQ(stopped.value().port, port);
+  wait_until_serving_loop_ends();
+  EXPECT_FALSE(LoopbackConnection(port).connected());
+}
+
+TEST_F(HubLifecycleTest, StopThenStartAtOnceOnTheSamePortSucceeds) {
+  const auto started = start_embedded_hub(0);
+  ASSERT_TRUE(started.ok());
+  const std::uint16_t port = started.value().port;
+  // A connection that has been served leaves the port in TIME_WAIT too.
+  ASSERT_EQ(request(port, "GET", "/api/health")->status, 200);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(stop_embedded_hub().ok());
+    const auto again = start_embedded_hub(port);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(again.value().is_running);
+    EXPECT_EQ(again.value().port, port);
+    EXPECT_EQ(request(port, "GET", "/api/health")->status, 200);
+  }
+}
+
+TEST_F(HubLifecycleTest, StartWithoutPortUsesTheDefault) {
+  const auto started = start_embedded_hub(std::nullopt);
+  if (!started.ok()) {
+    GTEST_SKIP() << "port 4040 is taken on this machine: " << started.error();
+  }
+  EXPECT_EQ(started.value().port, 4040);
+  EXPECT_TRUE(started.value().hub_url.ends_with(":4040"));
+  EXPECT_EQ(request(4040, "GET", "/api/health")->status, 200);
+}
+
+TEST_F(HubLifecycleTest, ConcurrentStartsAndStopsLeaveOneConsistentHub) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 10; ++i) {
+        if ((i + t) % 2 == 0) {
+          (void)start_embedded_hub(0);
+        } else {
+          (void)stop_embedded_hub();
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  const auto started = start_embedded_hub(0);
+  ASSERT_TRUE(started.ok());
+  EXPECT_EQ(request(started.value().port, "GET", "/api/health")->status, 200);
+}
+
+}  // namespace
+}  // namespace tovira::hub::testing
