@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "commands/external_opener.hpp"
+#include "commands/scoped_environment.hpp"
+
+namespace tovira::commands::testing {
+
+// A stand-in for the system opener in a directory that is, for the object's
+// lifetime, the whole of PATH. Each run writes its argument count, a newline and its first
+// argument to a file of its own, named after its pid.
+class FakeOpener {
+ public:
+  FakeOpener() : path_("PATH", dir_.path().string()) {
+    const auto script = dir_.path() / std::string(kOpenerProgram);
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "out='" << dir_.path().string() << "'/$$\n"
+                          << "printf '%s\\n%s' \"$#\" \"$1\" > \"$out.tmp\"\n"
+                          << "/bin/mv \"$out.tmp\" \"$out\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+
+  // What the run with this pid recorded ("count\nargument"), once it has.
+  std::optional<std::string> recorded(pid_t pid) const {
+    const auto file = dir_.path() / std::to_string(pid);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(file);
+    if (!in)
+      return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The only file the opener writes is per run; this lists all runs.
+  std::size_t runs() const {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().filename() != kOpenerProgram && entry.path().extension() != ".tmp")
+        ++count;
+    }
+    return count;
+  }
+
+  const std::filesystem::path& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  ScopedEnv path_;
+};
+
+}  // namespace tovira::commands::testing
