@@ -1,5 +1,7 @@
 #include "run.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <memory>
 #include <string>
