@@ -14,9 +14,9 @@
 
 namespace {
 
-gboolean answer_at_once(WebKitUserContentManager*, WebKitJavascriptResult* message,
-                        WebKitScriptMessageReply* reply, gpointer) {
-  JSCContext* context = jsc_value_get_context(webkit_javascript_result_get_js_value(message));
+gboolean answer_at_once(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                        gpointer) {
+  JSCContext* context = jsc_value_get_context(message);
   JSCValue* null_value = jsc_value_new_null(context);
   webkit_script_message_reply_return_value(reply, null_value);
   g_object_unref(null_value);

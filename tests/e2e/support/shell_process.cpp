@@ -1,0 +1,130 @@
+#include "e2e/support/shell_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace tovira::e2e {
+namespace {
+
+// Records its arguments NUL-separated; the rename makes each record appear whole.
+constexpr const char* kFakeOpener = R"sh(#!/bin/sh
+dir="$HOME/opener-calls"
+mkdir -p "$dir"
+tmp="$dir/.$$"
+: > "$tmp"
+for arg in "$@"; do printf '%s\0' "$arg" >> "$tmp"; done
+mv "$tmp" "$dir/$$"
+)sh";
+
+std::string read_all(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TempHome::TempHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tovira-e2e-XXXXXX").string();
+  root_ = ::mkdtemp(pattern.data());
+  std::filesystem::create_directories(config_dir());
+  std::filesystem::create_directories(bin_dir());
+  const auto opener = bin_dir() / "xdg-open";
+  std::ofstream(opener) << kFakeOpener;
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+}
+
+TempHome::~TempHome() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void TempHome::remove_opener() {
+  std::filesystem::remove(bin_dir() / "xdg-open");
+}
+
+std::vector<std::vector<std::string>> TempHome::opener_calls() const {
+  std::vector<std::vector<std::string>> calls;
+  const auto dir = root_ / "opener-calls";
+  if (!std::filesystem::is_directory(dir))
+    return calls;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("."))
+      continue;
+    const std::string text = read_all(entry.path());
+    std::vector<std::string> args;
+    for (std::size_t start = 0; start < text.size();) {
+      const auto end = text.find('\0', start);
+      args.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    calls.push_back(std::move(args));
+  }
+  return calls;
+}
+
+ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& home,
+                           const std::string& path_env)
+    : error_file_(home.root() / "stderr.txt") {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view item(*entry);
+    if (item.starts_with("HOME=") || item.starts_with("XDG_CONFIG_HOME=") ||
+        item.starts_with("PATH=")) {
+      continue;
+    }
+    env.emplace_back(item);
+  }
+  env.push_back("HOME=" + home.root().string());
+  env.push_back("XDG_CONFIG_HOME=" + home.config_dir().string());
+  env.push_back("PATH=" + path_env);
+  std::vector<char*> envp;
+  for (auto& item : env)
+    envp.push_back(item.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::string program = binary.string();
+  char* argv[] = {program.data(), nullptr};
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+bool ShellProcess::running() {
+  if (pid_ < 0 || reaped_)
+    return false;
+  if (::waitpid(pid_, &status_, WNOHANG) == pid_)
+    reaped_ = true;
+  return !reaped_;
+}
+
+ShellProcess::~ShellProcess() {
+  if (!running())
+    return;
+  ::kill(pid_, SIGTERM);
+  for (int i = 0; i < 50 && running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status_, 0);
+  }
+}
+
+std::string ShellProcess::error_output() const {
+  return read_all(error_file_);
+}
+
+}  // namespace tovira::e2e

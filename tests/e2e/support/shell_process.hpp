@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tovira::e2e {
+
+// A fresh home for one run of the program: HOME, XDG_CONFIG_HOME (config/)
+// and a bin/ folder put first on PATH, holding a fake xdg-open that records
+// each call's arguments under opener-calls/. Removed with everything in it.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path config_dir() const { return root_ / "config"; }
+  std::filesystem::path bin_dir() const { return root_ / "bin"; }
+  std::filesystem::path session_file() const { return root_ / ".tovira" / "session.json"; }
+
+  void remove_opener();
+  // One entry per opener start, each the list of its arguments.
+  std::vector<std::vector<std::string>> opener_calls() const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The real tovira-kds started with a temp home and the given PATH; ended (SIGTERM, then SIGKILL)
+// when this object goes.
+class ShellProcess {
+ public:
+  ShellProcess(const std::filesystem::path& binary, const TempHome& home,
+               const std::string& path_env);
+  ~ShellProcess();
+  ShellProcess(const ShellProcess&) = delete;
+  ShellProcess& operator=(const ShellProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // What the program wrote to standard error so far.
+  std::string error_output() const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+  std::filesystem::path error_file_;
+};
+
+}  // namespace tovira::e2e

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tovira::e2e {
+
+// A top-level window on the X display, as the X server sees it.
+struct XWindowInfo {
+  unsigned long id = 0;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;  // from the size hints; 0 when none were set
+  int min_height = 0;
+  int screen_width = 0;
+  int screen_height = 0;
+};
+
+// Waits for a mapped window whose _NET_WM_NAME is exactly `title`.
+std::optional<XWindowInfo> find_window(const std::string& title, std::chrono::seconds timeout);
+
+// Captures the window's pixels from the X server into a PNG file. Returns
+// the share of pixels with the given colour (0 to 1), or nothing when the
+// capture failed.
+std::optional<double> save_screenshot(const XWindowInfo& window, const std::filesystem::path& png,
+                                      unsigned char red, unsigned char green, unsigned char blue);
+
+}  // namespace tovira::e2e
