@@ -1,5 +1,6 @@
 #include "hub/http_server.hpp"
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -10,6 +11,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <optional>
 #include <unordered_set>
 
@@ -29,6 +31,10 @@ using error_code = boost::system::error_code;
 // Enough read-ahead for a header at its limit plus a pipelined request; the
 // body is moved into the request as it arrives.
 constexpr std::size_t kReadBufferLimit = kMaxRequestHeader + 64 * 1024;
+
+// How long a closing connection may still deliver input that is dropped.
+constexpr std::chrono::seconds kLingerTime{2};
+constexpr std::size_t kDrainChunk = 64 * 1024;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -230,12 +236,42 @@ class Session : public std::enable_shared_from_this<Session> {
     asio::async_write(stream_, asio::buffer(out_),
                       [self = shared_from_this()](const error_code& ec, std::size_t) {
                         self->writing_ = false;
-                        if (ec || !self->keep_alive_) {
+                        if (ec) {
                           self->close();
-                          return;
+                        } else if (!self->keep_alive_) {
+                          self->finish();
+                        } else {
+                          self->read_request();
                         }
-                        self->read_request();
                       });
+  }
+
+  // Ends a connection after its last answer. Closing at once while the
+  // client is still sending (a refused body) would reset the connection and
+  // could destroy the answer before the client reads it, so the rest of the
+  // input is read and dropped until the client closes or the deadline passes.
+  void finish() {
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::min<std::chrono::steady_clock::duration>(
+        server_.limits().request_timeout, kLingerTime));
+    drain();
+  }
+
+  void drain() {
+    if (server_.stopping()) {
+      close();
+      return;
+    }
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(kDrainChunk),
+                            [self = shared_from_this()](const error_code& ec, std::size_t) {
+                              if (ec) {
+                                self->close();
+                                return;
+                              }
+                              self->drain();
+                            });
   }
 
   void close() {

@@ -25,9 +25,8 @@ const std::string kHealth = "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n";
 class HttpServerTest : public HubTest {
  protected:
   ServerLimits limits() const override {
-    ServerLimits limits;
+    ServerLimits limits = HubTest::limits();
     limits.request_timeout = 300ms;
-    limits.poll_interval = 50ms;
     return limits;
   }
 };
@@ -127,6 +126,23 @@ TEST_F(HttpServerTest, OversizedBodyIsRefusedAndNotStored) {
   EXPECT_EQ(get("/api/auth/session")->body, R"({"session":null})");
 }
 
+// Default deadlines, so reading away a large refused body has time to finish.
+class RefusalTest : public HubTest {};
+
+TEST_F(RefusalTest, RefusalReachesAClientThatSendsItsWholeBody) {
+  LoopbackConnection connection(port_);
+  // Larger than the socket buffers, so the send only completes if the server reads.
+  const std::string body(16 * kMaxRequestBody, 'x');
+  // The server refuses after the head and reads the rest away, so the whole
+  // send completes and the answer is not lost to a reset.
+  ASSERT_TRUE(connection.send("POST /api/tickets/dispatch HTTP/1.1\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body));
+  const auto reply = connection.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+  EXPECT_EQ(ticket_count(), 0u);
+}
+
 TEST_F(HttpServerTest, OversizedHeaderIsRefused) {
   LoopbackConnection connection(port_);
   ASSERT_TRUE(connection.send(
@@ -197,7 +213,7 @@ TEST_F(HttpServerTest, StopClosesEveryAcceptedConnection) {
 class CrowdedServerTest : public HubTest {
  protected:
   ServerLimits limits() const override {
-    ServerLimits limits;
+    ServerLimits limits = HubTest::limits();
     limits.max_connections = 600;
     return limits;
   }
@@ -232,7 +248,7 @@ TEST_F(CrowdedServerTest, HealthIsAnsweredBesideFiveHundredIdleConnections) {
 class CappedServerTest : public HubTest {
  protected:
   ServerLimits limits() const override {
-    ServerLimits limits;
+    ServerLimits limits = HubTest::limits();
     limits.max_connections = 4;
     return limits;
   }

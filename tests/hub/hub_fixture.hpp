@@ -38,7 +38,12 @@ class HubTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  virtual ServerLimits limits() const { return ServerLimits{}; }
+  // Default limits, but a stop is noticed sooner so tests restart quickly.
+  virtual ServerLimits limits() const {
+    ServerLimits limits;
+    limits.poll_interval = std::chrono::milliseconds(50);
+    return limits;
+  }
   // Stops the hub and starts it again on a new system-chosen port.
   void restart_hub();
 
