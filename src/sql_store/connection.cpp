@@ -47,6 +47,11 @@ Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& op
   if (auto keys = run_pragma(db.get(), "PRAGMA foreign_keys = ON"); !keys) {
     return Error{keys.error()};
   }
+  // The pragma above does not read the file; reading the schema does, so a
+  // file that is not a database fails the open rather than a later statement.
+  if (auto schema = run_pragma(db.get(), "SELECT 1 FROM sqlite_schema LIMIT 0"); !schema) {
+    return Error{schema.error()};
+  }
   return std::unique_ptr<Connection>(new Connection(std::move(db)));
 }
 

@@ -174,7 +174,9 @@ Result<ConnectionOptions> parse_connection_string(std::string_view connection) {
   ConnectionOptions options;
   if (name == kMemoryName) {
     static std::atomic<std::uint64_t> sequence{0};
-    options.file_name = "tovira-memory-" + std::to_string(sequence.fetch_add(1) + 1);
+    // The URI form is what lets SQLite share one in-memory database by name.
+    options.file_name = "file:tovira-memory-" + std::to_string(sequence.fetch_add(1) + 1) +
+                        "?mode=memory&cache=shared";
     options.in_memory = true;
     options.mode = OpenMode::Memory;
     options.cache = CacheMode::Shared;

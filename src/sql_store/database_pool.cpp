@@ -191,7 +191,7 @@ void DatabasePool::reap_idle() {
 
 DatabasePool::Stats DatabasePool::stats() const {
   std::lock_guard lock(mutex_);
-  return Stats{open_, idle_.size(), peak_open_};
+  return Stats{open_, idle_.size(), peak_open_, line_.size()};
 }
 
 void DatabasePool::maintain() {

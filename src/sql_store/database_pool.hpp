@@ -63,6 +63,7 @@ class DatabasePool {
     std::size_t open = 0;  // idle plus handed out (plus being opened)
     std::size_t idle = 0;
     std::size_t peak_open = 0;
+    std::size_t waiting = 0;  // acquirers in line
   };
 
   // Opens the pool and its first connection, which it checks and keeps idle,

@@ -38,6 +38,9 @@ class DatabaseRegistry {
   // for the caller to close once the exclusive lock is released.
   std::shared_ptr<DatabasePool> insert(std::string db, std::shared_ptr<DatabasePool> pool);
 
+  // Commands and loads waiting for the lock (for tests that need a known queue).
+  std::size_t waiting() const { return lock_.waiting(); }
+
  private:
   FairSharedMutex lock_;
   std::map<std::string, std::shared_ptr<DatabasePool>, std::less<>> pools_;

@@ -22,6 +22,11 @@ void FairSharedMutex::unlock_shared() {
   grant_locked();
 }
 
+std::size_t FairSharedMutex::waiting() const {
+  std::lock_guard guard(mutex_);
+  return queue_.size();
+}
+
 void FairSharedMutex::wait_for_turn(bool writer) {
   std::unique_lock guard(mutex_);
   Waiter self{writer};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -23,6 +24,9 @@ class FairSharedMutex {
   void lock_shared();
   void unlock_shared();
 
+  // Threads waiting for their turn (for tests that need a known queue).
+  std::size_t waiting() const;
+
  private:
   struct Waiter {
     bool writer;
@@ -33,7 +37,7 @@ class FairSharedMutex {
   // Lets in the waiters at the head of the queue that may run now.
   void grant_locked();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable turn_;
   std::deque<Waiter*> queue_;
   int readers_ = 0;

@@ -1,0 +1,232 @@
+#include "sql_store/database_pool.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "temp_config_dir.hpp"
+
+namespace tovira::sql_store {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempConfigDir;
+
+// A clock the test moves by hand.
+class ManualClock {
+ public:
+  PoolClock source() {
+    return [this] { return std::chrono::steady_clock::time_point{} + offset_.load() * 1ms; };
+  }
+  void advance(std::chrono::milliseconds by) { offset_ += by.count(); }
+
+ private:
+  std::atomic<long long> offset_{0};
+};
+
+class DatabasePoolTest : public TempConfigDir {
+ protected:
+  void SetUp() override {
+    TempConfigDir::SetUp();
+    auto parsed = parse_connection_string("sqlite:" + (root() / "pool.db").string());
+    ASSERT_TRUE(parsed.ok());
+    options_ = parsed.value();
+    ASSERT_TRUE(Connection::open(options_, Creation::CreateInWal).ok());
+  }
+
+  std::shared_ptr<DatabasePool> open_pool(PoolSettings settings = {}) {
+    auto pool = DatabasePool::open(options_, settings, clock_.source());
+    EXPECT_TRUE(pool.ok()) << pool.error();
+    return pool.ok() ? pool.value() : nullptr;
+  }
+
+  static void wait_for_line(const DatabasePool& pool, std::size_t waiting) {
+    while (pool.stats().waiting < waiting)
+      std::this_thread::yield();
+  }
+
+  // Marks a connection so a test can tell it apart from a newly opened one:
+  // temporary tables belong to their connection.
+  static void mark(Connection& connection) {
+    ASSERT_EQ(
+        sqlite3_exec(connection.handle(), "CREATE TEMP TABLE marker(x)", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+  }
+  static bool marked(Connection& connection) {
+    return sqlite3_exec(connection.handle(), "SELECT * FROM temp.marker", nullptr, nullptr,
+                        nullptr) == SQLITE_OK;
+  }
+
+  ConnectionOptions options_;
+  ManualClock clock_;
+};
+
+TEST_F(DatabasePoolTest, OpensOneConnectionAndKeepsItIdle) {
+  auto pool = open_pool();
+  const auto stats = pool->stats();
+  EXPECT_EQ(stats.open, 1u);
+  EXPECT_EQ(stats.idle, 1u);
+}
+
+TEST_F(DatabasePoolTest, OpenFailsWhenTheDatabaseCannotBeOpened) {
+  auto parsed = parse_connection_string("sqlite:" + (root() / "absent.db").string());
+  auto pool = DatabasePool::open(parsed.value());
+  ASSERT_FALSE(pool.ok());
+  EXPECT_EQ(pool.error(), "error returned from database: (code: 14) unable to open database file");
+}
+
+TEST_F(DatabasePoolTest, ReusesAReturnedConnection) {
+  auto pool = open_pool();
+  {
+    auto first = pool->acquire();
+    ASSERT_TRUE(first.ok());
+    mark(*first.value());
+  }
+  auto again = pool->acquire();
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(marked(*again.value()));
+  EXPECT_EQ(pool->stats().open, 1u);
+}
+
+TEST_F(DatabasePoolTest, NeverOpensMoreThanTheMaximum) {
+  auto pool = open_pool();
+  std::vector<PooledConnection> held;
+  for (int i = 0; i < 10; ++i) {
+    auto lease = pool->acquire();
+    ASSERT_TRUE(lease.ok()) << lease.error();
+    held.push_back(std::move(lease).value());
+  }
+  EXPECT_EQ(pool->stats().open, 10u);
+
+  auto eleventh = std::async(std::launch::async, [&] { return pool->acquire().ok(); });
+  wait_for_line(*pool, 1);
+  EXPECT_EQ(pool->stats().open, 10u);
+  held.pop_back();
+  EXPECT_TRUE(eleventh.get());
+  EXPECT_EQ(pool->stats().peak_open, 10u);
+}
+
+TEST_F(DatabasePoolTest, WaitingAcquirersAreServedInArrivalOrder) {
+  PoolSettings settings;
+  settings.max_connections = 1;
+  auto pool = open_pool(settings);
+  auto holder = std::make_unique<PooledConnection>(std::move(pool->acquire()).value());
+
+  std::mutex order_mutex;
+  std::vector<int> order;
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 5; ++i) {
+    waiters.emplace_back([&, i] {
+      auto lease = pool->acquire();
+      ASSERT_TRUE(lease.ok());
+      std::lock_guard lock(order_mutex);
+      order.push_back(i);
+    });
+    wait_for_line(*pool, static_cast<std::size_t>(i) + 1);
+  }
+  holder.reset();
+  for (auto& waiter : waiters)
+    waiter.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(DatabasePoolTest, AcquireTimesOutWhenNothingComesBack) {
+  PoolSettings settings;
+  settings.max_connections = 1;
+  settings.acquire_timeout = 100ms;
+  auto pool = open_pool(settings);
+  auto holder = pool->acquire();
+  ASSERT_TRUE(holder.ok());
+  auto second = pool->acquire();
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error(), "pool timed out while waiting for an open connection");
+  EXPECT_EQ(pool->stats().waiting, 0u);
+}
+
+TEST_F(DatabasePoolTest, CloseWakesWaitersAndWaitsForConnectionsInUse) {
+  PoolSettings settings;
+  settings.max_connections = 1;
+  auto pool = open_pool(settings);
+  auto holder = std::make_unique<PooledConnection>(std::move(pool->acquire()).value());
+
+  auto waiter = std::async(std::launch::async, [&] {
+    auto lease = pool->acquire();
+    return lease.ok() ? std::string("acquired") : lease.error();
+  });
+  wait_for_line(*pool, 1);
+  std::atomic<bool> close_returned{false};
+  std::thread closer([&] {
+    pool->close();
+    close_returned = true;
+  });
+  EXPECT_EQ(waiter.get(), "attempted to acquire a connection on a closed pool");
+  // The connection in use has not come back, so close is still waiting.
+  EXPECT_FALSE(close_returned);
+  EXPECT_EQ(pool->stats().open, 1u);
+  holder.reset();
+  closer.join();
+  EXPECT_EQ(pool->stats().open, 0u);
+
+  auto after = pool->acquire();
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.error(), "attempted to acquire a connection on a closed pool");
+  pool->close();  // a second close returns at once
+}
+
+TEST_F(DatabasePoolTest, IdleConnectionsCloseAfterTenMinutes) {
+  auto pool = open_pool();
+  clock_.advance(9min + 59s);
+  pool->reap_idle();
+  EXPECT_EQ(pool->stats().open, 1u);
+  clock_.advance(1s);
+  pool->reap_idle();
+  EXPECT_EQ(pool->stats().open, 0u);
+  // The pool opens a new one on demand.
+  EXPECT_TRUE(pool->acquire().ok());
+  EXPECT_EQ(pool->stats().open, 1u);
+}
+
+TEST_F(DatabasePoolTest, UseResetsTheIdleTime) {
+  auto pool = open_pool();
+  clock_.advance(9min);
+  { ASSERT_TRUE(pool->acquire().ok()); }
+  clock_.advance(9min);
+  pool->reap_idle();
+  EXPECT_EQ(pool->stats().open, 1u);
+}
+
+TEST_F(DatabasePoolTest, ConnectionsAreNotReusedAfterThirtyMinutes) {
+  auto pool = open_pool();
+  {
+    auto lease = pool->acquire();
+    mark(*lease.value());
+  }
+  // Kept busy, so the idle limit never applies; the lifetime does.
+  for (int i = 0; i < 3; ++i) {
+    clock_.advance(9min);
+    auto lease = pool->acquire();
+    EXPECT_TRUE(marked(*lease.value()));
+  }
+  clock_.advance(3min);  // 30 minutes old
+  auto lease = pool->acquire();
+  ASSERT_TRUE(lease.ok());
+  EXPECT_FALSE(marked(*lease.value()));
+  EXPECT_EQ(pool->stats().open, 1u);
+}
+
+TEST_F(DatabasePoolTest, AnOldConnectionReturnedIsClosed) {
+  auto pool = open_pool();
+  {
+    auto lease = pool->acquire();
+    clock_.advance(30min);
+  }
+  EXPECT_EQ(pool->stats().open, 0u);
+}
+
+}  // namespace
+}  // namespace tovira::sql_store

@@ -1,0 +1,437 @@
+#include "sql_store/sql_store.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "support/task_pool.hpp"
+#include "temp_config_dir.hpp"
+
+namespace tovira::sql_store {
+namespace {
+
+using nlohmann::json;
+using testing::RawDatabase;
+using testing::TempConfigDir;
+
+// The answer as web content sees it: the JSON text, or "error: " and the text.
+std::string seen(const Answer& answer) {
+  return answer.ok() ? answer.value().text : "error: " + answer.error();
+}
+
+class SqlStoreTest : public TempConfigDir {
+ protected:
+  std::string load(const std::string& db) { return seen(store_.load(json{{"db", db}})); }
+  std::string load(const std::string& db, const json& options) {
+    return seen(store_.load(json{{"db", db}, {"options", options}}));
+  }
+  std::string execute(const std::string& db, const std::string& query,
+                      const json& values = json::array()) {
+    return seen(store_.execute(json{{"db", db}, {"query", query}, {"values", values}}));
+  }
+  std::string select(const std::string& db, const std::string& query,
+                     const json& values = json::array()) {
+    return seen(store_.select(json{{"db", db}, {"query", query}, {"values", values}}));
+  }
+  std::string close(const json& args = json::object()) { return seen(store_.close(args)); }
+
+  // Answers of commands run through dispatch, as the window shell runs them.
+  std::future<std::string> dispatch(const char* command, json args) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto answer = promise->get_future();
+    EXPECT_TRUE(store_.dispatch(command, std::move(args),
+                                [promise](Answer result) { promise->set_value(seen(result)); }));
+    return answer;
+  }
+
+  TaskPool tasks_;
+  SqlStore store_{tasks_};
+};
+
+TEST_F(SqlStoreTest, LoadCreatesTheFileInWalModeAndAnswersTheString) {
+  EXPECT_EQ(load("sqlite:orders.db"), "\"sqlite:orders.db\"");
+  ASSERT_TRUE(std::filesystem::exists(config_dir() / "orders.db"));
+  RawDatabase raw(config_dir() / "orders.db");
+  EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(SqlStoreTest, ASecondLoadReplacesThePool) {
+  ASSERT_EQ(load("sqlite:orders.db"), "\"sqlite:orders.db\"");
+  ASSERT_EQ(execute("sqlite:orders.db", "CREATE TABLE t(x); INSERT INTO t VALUES (1)"), "[1,1]");
+  EXPECT_EQ(load("sqlite:orders.db"), "\"sqlite:orders.db\"");
+  EXPECT_EQ(select("sqlite:orders.db", "SELECT x FROM t"), R"([{"x":1}])");
+  // A closed entry is replaced too.
+  ASSERT_EQ(close(json{{"db", "sqlite:orders.db"}}), "true");
+  EXPECT_EQ(load("sqlite:orders.db"), "\"sqlite:orders.db\"");
+  EXPECT_EQ(select("sqlite:orders.db", "SELECT x FROM t"), R"([{"x":1}])");
+}
+
+TEST_F(SqlStoreTest, DatabaseStringsThatAreRefused) {
+  for (const char* db : {"SQLITE:x.db", "postgres:x", "x.db", ""}) {
+    EXPECT_EQ(load(db), std::string("error: invalid connection url: ") + db);
+  }
+  EXPECT_FALSE(std::filesystem::exists(config_dir()));
+}
+
+TEST_F(SqlStoreTest, WithoutAutoCreateAMissingDatabaseIsNotCreated) {
+  EXPECT_EQ(load("sqlite:missing.db", json{{"autoCreate", false}}),
+            "error: database sqlite:missing.db does not exist");
+  EXPECT_FALSE(std::filesystem::exists(config_dir()));
+  EXPECT_EQ(load("sqlite:missing.db", json::array({false})),
+            "error: database sqlite:missing.db does not exist");
+
+  ASSERT_EQ(load("sqlite:present.db"), "\"sqlite:present.db\"");
+  EXPECT_EQ(load("sqlite:present.db", json{{"autoCreate", false}}), "\"sqlite:present.db\"");
+}
+
+TEST_F(SqlStoreTest, LoadOptionsForms) {
+  struct Case {
+    json options;
+    std::string answer;
+  };
+  const std::string created = "\"sqlite:o.db\"";
+  const std::string not_created = "error: database sqlite:o.db does not exist";
+  const std::string prefix = "error: invalid args `options` for command `load`: ";
+  for (const Case& c : {
+           Case{json(nullptr), created},
+           Case{json::object(), created},
+           Case{json::array(), created},
+           Case{json{{"other", 1}}, created},
+           Case{json{{"autoCreate", true}}, created},
+           Case{json::array({true}), created},
+           Case{json{{"autoCreate", false}, {"other", "x"}}, not_created},
+           Case{json::array({false}), not_created},
+           Case{json{{"autoCreate", "no"}},
+                prefix + "expected a boolean for autoCreate, found the string \"no\""},
+           Case{json{{"autoCreate", nullptr}},
+                prefix + "expected a boolean for autoCreate, found null"},
+           Case{json::array({0}), prefix + "expected a boolean for autoCreate, found 0"},
+           Case{json::array({true, false}),
+                prefix + "expected at most 1 element (autoCreate), found an array of 2 elements"},
+           Case{json(false), prefix + "expected an object with an optional boolean autoCreate, "
+                                      "found the boolean false"},
+           Case{json("x"), prefix + "expected an object with an optional boolean autoCreate, found "
+                                    "the string \"x\""},
+       }) {
+    std::error_code ignored;
+    std::filesystem::remove(config_dir() / "o.db", ignored);
+    EXPECT_EQ(load("sqlite:o.db", c.options), c.answer) << c.options.dump();
+  }
+}
+
+TEST_F(SqlStoreTest, ArgumentErrorsComeBeforeTheStore) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* answer;
+  };
+  for (const Case& c : {
+           Case{
+               "load", json::object(),
+               "error: invalid args `db` for command `load`: command load missing required key db"},
+           Case{"load", json{{"db", 5}},
+                "error: invalid args `db` for command `load`: expected a string, found 5"},
+           Case{"execute", json{{"db", "sqlite:a.db"}, {"values", json::array()}},
+                "error: invalid args `query` for command `execute`: command execute missing "
+                "required key query"},
+           Case{"select", json{{"db", "sqlite:a.db"}, {"query", "SELECT 1"}, {"values", "[1]"}},
+                "error: invalid args `values` for command `select`: expected an array, found "
+                "the string \"[1]\""},
+           Case{"select", json{{"db", "sqlite:a.db"}, {"query", "SELECT 1"}},
+                "error: invalid args `values` for command `select`: command select missing "
+                "required key values"},
+           Case{"close", json{{"db", 1}},
+                "error: invalid args `db` for command `close`: expected a string, found 1"},
+       }) {
+    EXPECT_EQ(dispatch(c.command, c.args).get(), c.answer) << c.command << " " << c.args.dump();
+  }
+  EXPECT_FALSE(std::filesystem::exists(config_dir()));
+}
+
+TEST_F(SqlStoreTest, OnlyTheFourCommandsAreHandled) {
+  bool called = false;
+  EXPECT_FALSE(store_.dispatch("drop", json::object(), [&](Answer) { called = true; }));
+  EXPECT_FALSE(store_.dispatch("plugin:sql|load", json::object(), [&](Answer) { called = true; }));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(SqlStoreTest, CommandsOnStringsThatWereNeverLoaded) {
+  ASSERT_EQ(load("sqlite:orders.db"), "\"sqlite:orders.db\"");
+  EXPECT_EQ(execute("sqlite:orders.dc", "SELECT 1"), "error: database sqlite:orders.dc not loaded");
+  EXPECT_EQ(select("sqlite:other.db", "SELECT 1"), "error: database sqlite:other.db not loaded");
+  EXPECT_EQ(close(json{{"db", "sqlite:Orders.db"}}), "error: database sqlite:Orders.db not loaded");
+}
+
+TEST_F(SqlStoreTest, CloseWithoutDbClosesEverything) {
+  EXPECT_EQ(close(), "true");
+  EXPECT_EQ(close(json{{"db", nullptr}}), "true");
+  ASSERT_EQ(load("sqlite:a.db"), "\"sqlite:a.db\"");
+  ASSERT_EQ(load("sqlite:b.db"), "\"sqlite:b.db\"");
+  EXPECT_EQ(close(), "true");
+  for (const char* db : {"sqlite:a.db", "sqlite:b.db"}) {
+    EXPECT_EQ(execute(db, "SELECT 1"), "error: attempted to acquire a connection on a closed pool");
+  }
+}
+
+TEST_F(SqlStoreTest, AClosedDatabaseIsUsableAgainAfterALoad) {
+  ASSERT_EQ(load("sqlite:a.db"), "\"sqlite:a.db\"");
+  ASSERT_EQ(close(json{{"db", "sqlite:a.db"}}), "true");
+  EXPECT_EQ(execute("sqlite:a.db", "SELECT 1"),
+            "error: attempted to acquire a connection on a closed pool");
+  EXPECT_EQ(select("sqlite:a.db", "SELECT 1"),
+            "error: attempted to acquire a connection on a closed pool");
+  EXPECT_EQ(close(json{{"db", "sqlite:a.db"}}), "true");
+  ASSERT_EQ(load("sqlite:a.db"), "\"sqlite:a.db\"");
+  EXPECT_EQ(select("sqlite:a.db", "SELECT 1 AS one"), R"([{"one":1}])");
+}
+
+TEST_F(SqlStoreTest, WhereDatabaseStringsPointOnDisk) {
+  const std::string absolute = (root() / "elsewhere.db").string();
+  EXPECT_EQ(load("sqlite:" + absolute), json("sqlite:" + absolute).dump());
+  EXPECT_TRUE(std::filesystem::exists(absolute));
+
+  EXPECT_EQ(load("sqlite:my%20data.db"), "\"sqlite:my%20data.db\"");
+  EXPECT_TRUE(std::filesystem::exists(config_dir() / "my data.db"));
+
+  EXPECT_EQ(load("sqlite::memory:"), "\"sqlite::memory:\"");
+  EXPECT_TRUE(std::filesystem::exists(config_dir() / ":memory:"));
+
+  EXPECT_EQ(load("sqlite:sub/x.db"),
+            "error: error returned from database: (code: 14) unable to open database file");
+  EXPECT_FALSE(std::filesystem::exists(config_dir() / "sub"));
+
+  EXPECT_EQ(load("sqlite:"),
+            "error: error returned from database: (code: 14) unable to open database file");
+}
+
+TEST_F(SqlStoreTest, TwoSlashesNameAFileInTheWorkingDirectory) {
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(root());
+  EXPECT_EQ(load("sqlite://x.db"), "\"sqlite://x.db\"");
+  std::filesystem::current_path(saved);
+  EXPECT_TRUE(std::filesystem::exists(root() / "x.db"));
+  EXPECT_FALSE(std::filesystem::exists(config_dir() / "x.db"));
+}
+
+TEST_F(SqlStoreTest, AnInMemoryDatabaseIsSharedByThePoolsConnections) {
+  ASSERT_EQ(load("sqlite://:memory:"), "\"sqlite://:memory:\"");
+  ASSERT_EQ(execute("sqlite://:memory:", "CREATE TABLE t(x); INSERT INTO t VALUES (7)"), "[1,1]");
+  // Several selects at once use several connections; all see the table.
+  std::vector<std::future<std::string>> answers;
+  for (int i = 0; i < 8; ++i) {
+    answers.push_back(dispatch("select", json{{"db", "sqlite://:memory:"},
+                                              {"query", "SELECT x FROM t"},
+                                              {"values", json::array()}}));
+  }
+  for (auto& answer : answers)
+    EXPECT_EQ(answer.get(), R"([{"x":7}])");
+  EXPECT_FALSE(std::filesystem::exists(root() / ":memory:"));
+}
+
+TEST_F(SqlStoreTest, ConnectionParameters) {
+  EXPECT_EQ(load("sqlite:ro.db?mode=ro"),
+            "error: error returned from database: (code: 14) unable to open database file");
+  EXPECT_FALSE(std::filesystem::exists(config_dir() / "ro.db"));
+  ASSERT_EQ(load("sqlite:ro.db"), "\"sqlite:ro.db\"");
+  ASSERT_EQ(execute("sqlite:ro.db", "CREATE TABLE t(x); INSERT INTO t VALUES (1)"), "[1,1]");
+  ASSERT_EQ(load("sqlite:ro.db?mode=ro"), "\"sqlite:ro.db?mode=ro\"");
+  EXPECT_EQ(select("sqlite:ro.db?mode=ro", "SELECT x FROM t"), R"([{"x":1}])");
+  EXPECT_EQ(execute("sqlite:ro.db?mode=ro", "INSERT INTO t VALUES (2)"),
+            "error: error returned from database: (code: 8) attempt to write a readonly database");
+
+  EXPECT_EQ(load("sqlite:x.db?foo=1"),
+            "error: error with configuration: unknown query parameter `foo` while parsing "
+            "connection URL");
+  EXPECT_EQ(load("sqlite:x.db?mode=fast"),
+            "error: error with configuration: unknown value \"fast\" for `mode`");
+  EXPECT_EQ(load("sqlite:x.db?cache=shared&immutable=0&mode=rwc"),
+            "\"sqlite:x.db?cache=shared&immutable=0&mode=rwc\"");
+  EXPECT_EQ(load("sqlite:a%00b.db"),
+            "error: error communicating with database: filename passed to SQLite must not "
+            "contain nul bytes");
+}
+
+TEST_F(SqlStoreTest, APreExistingFileKeepsItsJournalMode) {
+  std::filesystem::create_directories(config_dir());
+  {
+    RawDatabase raw(config_dir() / "old.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    raw.exec("CREATE TABLE t(x)");
+  }
+  ASSERT_EQ(load("sqlite:old.db"), "\"sqlite:old.db\"");
+  EXPECT_EQ(select("sqlite:old.db", "PRAGMA journal_mode"), R"([{"journal_mode":"delete"}])");
+}
+
+TEST_F(SqlStoreTest, AFileThatIsNotADatabaseFailsTheLoad) {
+  std::filesystem::create_directories(config_dir());
+  {
+    std::ofstream text(config_dir() / "notes.db");
+    text << std::string(4096, 'x');
+  }
+  EXPECT_EQ(load("sqlite:notes.db"),
+            "error: error returned from database: (code: 26) file is not a database");
+}
+
+TEST_F(SqlStoreTest, AFailedLoadLeavesTheEarlierPool) {
+  ASSERT_EQ(load("sqlite:kept.db"), "\"sqlite:kept.db\"");
+  ASSERT_EQ(execute("sqlite:kept.db", "CREATE TABLE t(x); INSERT INTO t VALUES (1)"), "[1,1]");
+  // The pool's open connection keeps the unlinked file alive.
+  std::filesystem::remove(config_dir() / "kept.db");
+  EXPECT_EQ(load("sqlite:kept.db", json{{"autoCreate", false}}),
+            "error: database sqlite:kept.db does not exist");
+  EXPECT_EQ(select("sqlite:kept.db", "SELECT x FROM t"), R"([{"x":1}])");
+}
+
+TEST_F(SqlStoreTest, ExecuteAndSelectAnswers) {
+  const std::string db = "sqlite:shop.db";
+  ASSERT_EQ(load(db), "\"" + db + "\"");
+  ASSERT_EQ(execute(db, "CREATE TABLE item(id INTEGER PRIMARY KEY, name TEXT UNIQUE, price REAL)"),
+            "[0,0]");
+  EXPECT_EQ(execute(db, "INSERT INTO item VALUES (41, 'tea', 2.5)"), "[1,41]");
+  EXPECT_EQ(execute(db,
+                    "INSERT INTO item(name, price) VALUES (?, ?); INSERT INTO item(name, "
+                    "price) VALUES (?, ?)",
+                    json::array({"soup", 4, "pie", 3.25})),
+            "[2,43]");
+  EXPECT_EQ(execute(db, "INSERT INTO item(name) VALUES ('tea')"),
+            "error: error returned from database: (code: 2067) UNIQUE constraint failed: "
+            "item.name");
+  EXPECT_EQ(execute(db, "UPDATE item SET price = price + 1; SELECT * FROM item"), "[3,43]");
+  EXPECT_EQ(execute(db, ""), "[0,0]");
+  EXPECT_EQ(select(db, ""), "[]");
+  EXPECT_EQ(
+      select(db, "SELECT id, name, price FROM item WHERE price > ? ORDER BY id", json::array({4})),
+      R"([{"id":42,"name":"soup","price":5.0},{"id":43,"name":"pie","price":4.25}])");
+}
+
+TEST_F(SqlStoreTest, ABusyDatabaseFailsAfterTheBusyTimeout) {
+  ASSERT_EQ(load("sqlite:busy.db"), "\"sqlite:busy.db\"");
+  ASSERT_EQ(execute("sqlite:busy.db", "CREATE TABLE t(x)"), "[0,0]");
+  RawDatabase other(config_dir() / "busy.db");
+  other.exec("BEGIN IMMEDIATE; INSERT INTO t VALUES (1)");
+  EXPECT_EQ(execute("sqlite:busy.db", "INSERT INTO t VALUES (2)"),
+            "error: error returned from database: (code: 5) database is locked");
+  other.exec("COMMIT");
+  EXPECT_EQ(execute("sqlite:busy.db", "INSERT INTO t VALUES (2)"), "[1,2]");
+}
+
+// Open descriptors of this process on `file`: one per SQLite connection.
+std::size_t descriptors_on(const std::filesystem::path& file) {
+  std::size_t count = 0;
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failure)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == file)
+      ++count;
+  }
+  return count;
+}
+
+TEST_F(SqlStoreTest, ManyConcurrentSelectsShareAtMostTenConnections) {
+  const std::string db = "sqlite:busy-reads.db";
+  ASSERT_EQ(load(db), "\"" + db + "\"");
+  ASSERT_EQ(execute(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2), (3)"), "[3,3]");
+  const std::string slow =
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 200000) "
+      "SELECT (SELECT sum(x) FROM t) + ? AS total, count(*) AS steps FROM c";
+
+  std::atomic<bool> done{false};
+  std::atomic<std::size_t> most{0};
+  std::thread watcher([&] {
+    while (!done) {
+      const std::size_t now = descriptors_on(config_dir() / "busy-reads.db");
+      if (now > most)
+        most = now;
+      std::this_thread::yield();
+    }
+  });
+  std::vector<std::future<std::string>> answers;
+  for (int i = 0; i < 40; ++i) {
+    answers.push_back(
+        dispatch("select", json{{"db", db}, {"query", slow}, {"values", json::array({i})}}));
+  }
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(answers[i].get(), "[{\"total\":" + std::to_string(6 + i) + ".0,\"steps\":200000}]");
+  }
+  done = true;
+  watcher.join();
+  EXPECT_GE(most.load(), 1u);
+  EXPECT_LE(most.load(), 10u);
+}
+
+TEST_F(SqlStoreTest, CloseWaitsForARunningCommand) {
+  const std::string db = "sqlite:closing.db";
+  ASSERT_EQ(load(db), "\"" + db + "\"");
+  ASSERT_EQ(execute(db, "CREATE TABLE started(x)"), "[0,0]");
+  const std::string query =
+      "INSERT INTO started VALUES (1); "
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000000) "
+      "SELECT count(*) AS steps FROM c";
+
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  auto running = dispatch("select", json{{"db", db}, {"query", query}, {"values", json::array()}});
+  RawDatabase watcher(config_dir() / "closing.db");
+  while (watcher.scalar("SELECT count(*) FROM started") == "0")
+    std::this_thread::yield();
+
+  auto closing = dispatch("close", json{{"db", db}});
+  EXPECT_EQ(running.get(), R"([{"steps":2000000}])");
+  EXPECT_EQ(closing.get(), "true");
+  EXPECT_EQ(execute(db, "SELECT 1"), "error: attempted to acquire a connection on a closed pool");
+}
+
+TEST_F(SqlStoreTest, ALoadDuringRunningCommandsReplacesThePoolAfterThem) {
+  const std::string db = "sqlite:reload.db";
+  ASSERT_EQ(load(db), "\"" + db + "\"");
+  ASSERT_EQ(execute(db, "CREATE TABLE t(x); INSERT INTO t VALUES (1)"), "[1,1]");
+  const std::string slow =
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 300000) "
+      "SELECT (SELECT x FROM t) AS x, count(*) AS steps FROM c";
+  std::vector<std::future<std::string>> answers;
+  for (int i = 0; i < 6; ++i) {
+    answers.push_back(
+        dispatch("select", json{{"db", db}, {"query", slow}, {"values", json::array()}}));
+  }
+  auto reload = dispatch("load", json{{"db", db}});
+  for (int i = 0; i < 6; ++i) {
+    answers.push_back(
+        dispatch("select", json{{"db", db}, {"query", slow}, {"values", json::array()}}));
+  }
+  EXPECT_EQ(reload.get(), "\"" + db + "\"");
+  for (auto& answer : answers)
+    EXPECT_EQ(answer.get(), R"([{"x":1,"steps":300000}])");
+}
+
+TEST_F(SqlStoreTest, DestroyingTheStoreWaitsForItsCommands) {
+  std::future<std::string> answer;
+  {
+    TaskPool tasks;
+    SqlStore store(tasks);
+    ASSERT_TRUE(store.load(json{{"db", "sqlite:exit.db"}}).ok());
+    auto promise = std::make_shared<std::promise<std::string>>();
+    answer = promise->get_future();
+    store.dispatch("select",
+                   json{{"db", "sqlite:exit.db"},
+                        {"query",
+                         "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n "
+                         "< 500000) SELECT count(*) AS steps FROM c"},
+                        {"values", json::array()}},
+                   [promise](Answer result) { promise->set_value(seen(result)); });
+  }
+  // The select either ran before the exit closed the pool or met the closed pool.
+  const std::string result = answer.get();
+  EXPECT_TRUE(result == R"([{"steps":500000}])" ||
+              result == "error: attempted to acquire a connection on a closed pool")
+      << result;
+}
+
+}  // namespace
+}  // namespace tovira::sql_store
