@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "e2e/support/own_network.hpp"
 #include "e2e/support/shell_fixture.hpp"
 #include "hub/hub_client.hpp"
 
@@ -56,6 +57,8 @@ void expect_hub_info(const Json& outcome, bool running, std::uint16_t port, int 
   EXPECT_EQ(info.value("is_running", !running), running);
   EXPECT_EQ(info.value("port", 0), port);
   const std::string ip = info.value("local_ip", "");
+  if (in_own_network())
+    EXPECT_EQ(ip, "127.0.0.1") << "without a route the LAN address falls back to loopback";
   EXPECT_EQ(info.value("hub_url", ""), "http://" + ip + ":" + std::to_string(port));
   EXPECT_EQ(info.value("tickets_count", -1), tickets);
 }
