@@ -2,11 +2,12 @@
 # Load test of the embedded hub's health route against nginx with one worker
 # answering the same body, with the same wrk settings in the same run.
 # Prints requests/s, p99 latency and the hub/nginx ratio; passes or fails
-# nothing. Usage: bench/hub/load.sh [build-dir]   (default build/bench)
+# nothing. Usage: bench/hub/load.sh [build-dir]   (default build/hub-bench);
+# extra configure options in TOVIRA_CMAKE_ARGS.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$repo/build/bench}"
+build="${1:-$repo/build/hub-bench}"
 hub_port="${HUB_PORT:-18040}"
 nginx_port="${NGINX_PORT:-18041}"
 duration="${DURATION:-10s}"
@@ -19,7 +20,8 @@ if ! command -v wrk >/dev/null || ! command -v nginx >/dev/null || ! command -v 
   apt-get install -y --no-install-recommends wrk nginx-light curl
 fi
 
-cmake -S "$repo" -B "$build" -G Ninja -DTOVIRA_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+# shellcheck disable=SC2086
+cmake -S "$repo" -B "$build" -G Ninja -DTOVIRA_BUILD_BENCH=ON ${TOVIRA_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --target hub_serve -j 2 >/dev/null
 
 work="$(mktemp -d)"

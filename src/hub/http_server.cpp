@@ -6,7 +6,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -27,6 +26,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
+using Clock = std::chrono::steady_clock;
 
 // Enough read-ahead for a header at its limit plus a pipelined request; the
 // body is moved into the request as it arrives.
@@ -116,7 +116,7 @@ class HttpServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl& server)
-      : stream_(std::move(socket)), server_(server) {
+      : socket_(std::move(socket)), server_(server) {
     server_.add(this);
   }
   Session(const Session&) = delete;
@@ -133,6 +133,12 @@ class Session : public std::enable_shared_from_this<Session> {
     }
   }
 
+  void close_if_late(Clock::time_point now) {
+    if (now >= deadline_) {
+      close();
+    }
+  }
+
  private:
   void read_request() {
     if (server_.stopping()) {
@@ -142,9 +148,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(kMaxRequestHeader);
     parser_->body_limit(kMaxRequestBody);
-    stream_.expires_after(server_.limits().request_timeout);
+    deadline_ = Clock::now() + server_.limits().request_timeout;
     http::async_read_header(
-        stream_, buffer_, *parser_,
+        socket_, buffer_, *parser_,
         [self = shared_from_this()](const error_code& ec, std::size_t) { self->on_header(ec); });
   }
 
@@ -157,7 +163,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
       // RFC 9110 10.1.1: the client waits for this before sending its body.
       writing_ = true;
-      asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+      asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = shared_from_this()](const error_code& ec, std::size_t) {
                           self->writing_ = false;
                           if (ec || self->server_.stopping()) {
@@ -176,7 +182,7 @@ class Session : public std::enable_shared_from_this<Session> {
       answer_request();
       return;
     }
-    http::async_read(stream_, buffer_, *parser_,
+    http::async_read(socket_, buffer_, *parser_,
                      [self = shared_from_this()](const error_code& ec, std::size_t) {
                        if (ec) {
                          self->fail_read(ec);
@@ -232,8 +238,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // Header and body leave in one buffer, one send: no client waits on
     // Nagle's algorithm and delayed ACKs.
     writing_ = true;
-    stream_.expires_after(server_.limits().request_timeout);
-    asio::async_write(stream_, asio::buffer(out_),
+    deadline_ = Clock::now() + server_.limits().request_timeout;
+    asio::async_write(socket_, asio::buffer(out_),
                       [self = shared_from_this()](const error_code& ec, std::size_t) {
                         self->writing_ = false;
                         if (ec) {
@@ -252,9 +258,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // input is read and dropped until the client closes or the deadline passes.
   void finish() {
     error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(std::min<std::chrono::steady_clock::duration>(
-        server_.limits().request_timeout, kLingerTime));
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    deadline_ =
+        Clock::now() + std::min<Clock::duration>(server_.limits().request_timeout, kLingerTime);
     drain();
   }
 
@@ -264,7 +270,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     buffer_.clear();
-    stream_.async_read_some(buffer_.prepare(kDrainChunk),
+    socket_.async_read_some(buffer_.prepare(kDrainChunk),
                             [self = shared_from_this()](const error_code& ec, std::size_t) {
                               if (ec) {
                                 self->close();
@@ -276,11 +282,16 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void close() {
     error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  tcp::socket socket_;
+  // Reading a request, writing an answer or draining input must end by
+  // this point; the server's poll sweeps late connections away. Checking
+  // from the poll instead of arming a timer per operation keeps timer
+  // system calls off the per-request path.
+  Clock::time_point deadline_;
   beast::flat_buffer buffer_{kReadBufferLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
   std::string out_;
@@ -338,15 +349,22 @@ void HttpServer::Impl::on_poll(const error_code& ec) {
   if (ec) {
     return;
   }
-  if (!HUB_RUNNING.load()) {
+  if (!stopping_ && !HUB_RUNNING.load()) {
     shut_down();
-    return;
   }
-  if (accept_paused_) {
+  const auto now = Clock::now();
+  for (Session* session : sessions_) {
+    session->close_if_late(now);
+  }
+  if (!stopping_ && accept_paused_) {
     accept_paused_ = false;
     accept();
   }
-  arm_poll_timer();
+  // After a stop, answers still being written keep their deadline; the loop
+  // ends once the last connection is gone.
+  if (!stopping_ || !sessions_.empty()) {
+    arm_poll_timer();
+  }
 }
 
 void HttpServer::Impl::shut_down() {

@@ -11,8 +11,8 @@ struct ServerLimits {
   // keep-alive time included) until its body is read; the same bound holds
   // for writing an answer. Cuts off silent and byte-by-byte clients.
   std::chrono::milliseconds request_timeout{10'000};
-  // How often the serving loop reads the running flag; bounds how long a
-  // stop takes to close the listener.
+  // How often the serving loop reads the running flag and cuts off late
+  // connections; bounds how long a stop takes to close the listener.
   std::chrono::milliseconds poll_interval{250};
   // Connections beyond this are closed as soon as they are accepted.
   std::size_t max_connections = 1000;
