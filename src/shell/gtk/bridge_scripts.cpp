@@ -2,89 +2,95 @@
 
 namespace tovira::shell::gtk {
 
-// Calls travel as [id, command, kind, data] where kind "j" carries the
-// arguments as JSON text and "b" a Uint8Array of raw bytes. The native side
-// answers each call with the JSON text {"ok":true,"value":...} or
-// {"ok":false,"error":"..."}, parsed once in the page world.
-const char* const kIsolatedWorldScript = R"JS((() => {
+// The two worlds of a frame share its DOM, so they talk through events on the
+// frame's window, dispatched synchronously and carrying only strings (strings
+// pass between worlds as they are; objects would not). A call travels as
+// "id:kind:length:" followed by the command name of that length and the data:
+// for kind "j" the arguments as JSON text, for kind "b" raw bytes, one character
+// per byte. The answer travels as "id\n" followed by the native side's JSON
+// text {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+//
+// Only scripts with access to this window can dispatch these events: its own
+// page and same-origin frames, which could call its bridge directly anyway.
+const char* const kBridgeWorldScript = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.tovira;
   const stringify = JSON.stringify;
-  const channel = new MessageChannel();
-  const port = channel.port1;
-  port.onmessage = (event) => {
-    const call = event.data;
-    if (!Array.isArray(call) || call.length !== 4) return;
-    const id = call[0];
-    handler.postMessage([call[1], call[2], call[3], location.href, window === window.top]).then(
-      (reply) => port.postMessage([id, reply]),
-      (error) => port.postMessage(
-          [id, stringify({ok: false, error: String(error && error.message || error)})]));
-  };
-  window.postMessage('tovira-bridge-port', '/', [channel.port2]);
+  const answer = (id, text) =>
+      window.dispatchEvent(new CustomEvent('tovira-answer', {detail: id + '\n' + text}));
+  window.addEventListener('tovira-call', (event) => {
+    const call = event.detail;
+    if (typeof call !== 'string') return;
+    const idEnd = call.indexOf(':');
+    const kindEnd = call.indexOf(':', idEnd + 1);
+    const lengthEnd = call.indexOf(':', kindEnd + 1);
+    if (idEnd < 0 || kindEnd < 0 || lengthEnd < 0) return;
+    const id = call.slice(0, idEnd);
+    const kind = call.slice(idEnd + 1, kindEnd);
+    const nameEnd = lengthEnd + 1 + Number(call.slice(kindEnd + 1, lengthEnd));
+    const name = call.slice(lengthEnd + 1, nameEnd);
+    const data = call.slice(nameEnd);
+    // The address and frame position are read here, in this world, for every
+    // call: page script can change neither.
+    handler.postMessage([name, kind, data, location.href, window === window.top]).then(
+        (text) => answer(id, text),
+        (error) => answer(id, stringify({ok: false, error: String(error && error.message || error)})));
+  });
 })();)JS";
 
 const char* const kPageWorldScript = R"JS((() => {
   'use strict';
   const parse = JSON.parse;
   const stringify = JSON.stringify;
+  const fromCharCode = String.fromCharCode;
   const isView = ArrayBuffer.isView;
+  const Event = CustomEvent;
+  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
   const pending = new Map();
-  const waiting = [];
-  let port = null;
   let lastId = 0;
 
-  const settle = (event) => {
-    const id = event.data[0];
+  window.addEventListener('tovira-answer', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    const cut = text.indexOf('\n');
+    const id = Number(text.slice(0, cut));
     const call = pending.get(id);
     if (call === undefined) return;
     pending.delete(id);
-    const answer = parse(event.data[1]);
+    const answer = parse(text.slice(cut + 1));
     if (answer.ok) call.resolve(answer.value);
     else call.reject(answer.error);
-  };
+  });
 
-  window.addEventListener('message', (event) => {
-    if (port !== null || event.source !== window || event.data !== 'tovira-bridge-port' ||
-        event.ports.length !== 1) return;
-    event.stopImmediatePropagation();
-    port = event.ports[0];
-    port.onmessage = settle;
-    for (const [call, transfer] of waiting) port.postMessage(call, transfer);
-    waiting.length = 0;
-  }, true);
-
-  const send = (call, transfer) => {
-    if (port !== null) port.postMessage(call, transfer);
-    else waiting.push([call, transfer]);
-  };
-
-  const bytesOf = (args) => {
-    if (args instanceof ArrayBuffer) return new Uint8Array(args.slice(0));
-    return new Uint8Array(args.buffer.slice(args.byteOffset, args.byteOffset + args.byteLength));
+  const byteString = (bytes) => {
+    let text = '';
+    for (let at = 0; at < bytes.length; at += 8192)
+      text += fromCharCode.apply(null, bytes.subarray(at, at + 8192));
+    return text;
   };
 
   const invoke = (command, args) => new Promise((resolve, reject) => {
-    const id = ++lastId;
     const name = String(command);
-    let call;
-    let transfer = [];
-    if (args instanceof ArrayBuffer || isView(args)) {
-      const bytes = bytesOf(args);
-      call = [id, name, 'b', bytes];
-      transfer = [bytes.buffer];
-    } else {
-      let text;
-      try {
-        text = args === undefined ? '{}' : stringify(args);
-      } catch (error) {
-        reject(String(error && error.message || error));
-        return;
+    let kind = 'j';
+    let data;
+    try {
+      if (args instanceof ArrayBuffer) {
+        kind = 'b';
+        data = byteString(new Uint8Array(args));
+      } else if (isView(args)) {
+        kind = 'b';
+        data = byteString(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+      } else {
+        data = args === undefined ? '{}' : stringify(args);
+        if (data === undefined) data = 'null';
       }
-      call = [id, name, 'j', text === undefined ? 'null' : text];
+    } catch (error) {
+      reject(String(error && error.message || error));
+      return;
     }
+    const id = ++lastId;
     pending.set(id, {resolve, reject});
-    send(call, transfer);
+    dispatch(new Event('tovira-call', {detail: id + ':' + kind + ':' + name.length + ':' + name + data}));
   });
 
   Object.defineProperty(window, '__TOVIRA_IPC__', {

@@ -1,6 +1,8 @@
 #include "shell/gtk/script_bridge.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace tovira::shell::gtk {
 
@@ -10,12 +12,44 @@ GObjectPtr<JSCValue> element(JSCValue* array, guint index) {
   return GObjectPtr<JSCValue>(jsc_value_object_get_property_at_index(array, index));
 }
 
+struct BytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+// The whole string as UTF-8, including any NUL characters (raw bytes carry
+// them, and a command name must not be cut short at one).
 std::string string_of(JSCValue* value) {
-  GCharsPtr text(jsc_value_to_string(value));
-  return text ? std::string(text.get()) : std::string();
+  std::unique_ptr<GBytes, BytesUnref> bytes(jsc_value_to_string_as_bytes(value));
+  if (!bytes)
+    return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data, size);
 }
 
 const Error kMalformed{"the IPC call was malformed"};
+
+// Raw bytes cross from the page as a string with one character per byte, which
+// arrives here as UTF-8: every character must be below U+0100.
+std::optional<commands::RawBytes> bytes_of_byte_string(const std::string& text) {
+  commands::RawBytes bytes;
+  bytes.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    if (lead < 0x80) {
+      bytes.push_back(lead);
+      continue;
+    }
+    // Two-byte sequences C2 80 .. C3 BF encode U+0080 .. U+00FF.
+    if ((lead != 0xC2 && lead != 0xC3) || at + 1 == text.size())
+      return std::nullopt;
+    const auto next = static_cast<std::uint8_t>(text[++at]);
+    if ((next & 0xC0) != 0x80)
+      return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(((lead & 0x1F) << 6) | (next & 0x3F)));
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -36,15 +70,16 @@ Result<BridgeCall> decode_bridge_message(JSCValue* message) {
   call.frame_url = string_of(url.get());
   call.top_level = jsc_value_to_boolean(top.get());
   const std::string kind_text = string_of(kind.get());
-  if (kind_text == "b" && jsc_value_is_typed_array(data.get()) &&
-      jsc_value_typed_array_get_type(data.get()) == JSC_TYPED_ARRAY_UINT8) {
-    gsize length = 0;
-    const auto* bytes =
-        static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(data.get(), &length));
-    call.payload = commands::RawBytes(bytes, bytes + length);
+  if (!jsc_value_is_string(data.get()))
+    return kMalformed;
+  if (kind_text == "b") {
+    auto bytes = bytes_of_byte_string(string_of(data.get()));
+    if (!bytes)
+      return kMalformed;
+    call.payload = std::move(*bytes);
     return call;
   }
-  if (kind_text != "j" || !jsc_value_is_string(data.get()))
+  if (kind_text != "j")
     return kMalformed;
   auto args = nlohmann::json::parse(string_of(data.get()), nullptr, false);
   if (args.is_discarded())

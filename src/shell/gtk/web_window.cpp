@@ -14,16 +14,16 @@ namespace {
 
 GObjectPtr<WebKitUserContentManager> make_content_manager() {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  const struct {
-    const char* source;
-    const char* world;
-  } scripts[] = {{kIsolatedWorldScript, kBridgeWorld}, {kPageWorldScript, nullptr}};
-  for (const auto& script : scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new_for_world(
-        script.source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, script.world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), user_script);
-    webkit_user_script_unref(user_script);
+  WebKitUserScript* scripts[] = {
+      webkit_user_script_new_for_world(kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                       nullptr, nullptr),
+      webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+  };
+  for (WebKitUserScript* script : scripts) {
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
   }
   return content;
 }
