@@ -7,8 +7,11 @@ namespace tovira::shell::gtk {
 // pass between worlds as they are; objects would not). A call travels as
 // "id:kind:length:" followed by the command name of that length and the data:
 // for kind "j" the arguments as JSON text, for kind "b" raw bytes, one character
-// per byte. The answer travels as "id\n" followed by the native side's JSON
-// text {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+// per byte (the length counts UTF-16 code units, as JavaScript does). The
+// bridge world replaces the id with the frame's position and address before
+// passing the call on (see bridge_message.hpp). The answer travels as "id\n"
+// followed by the native side's JSON text {"ok":true,"value":...} or
+// {"ok":false,"error":"..."}.
 //
 // Only scripts with access to this window can dispatch these events: its own
 // page and same-origin frames, which could call its bridge directly anyway.
@@ -22,17 +25,12 @@ const char* const kBridgeWorldScript = R"JS((() => {
     const call = event.detail;
     if (typeof call !== 'string') return;
     const idEnd = call.indexOf(':');
-    const kindEnd = call.indexOf(':', idEnd + 1);
-    const lengthEnd = call.indexOf(':', kindEnd + 1);
-    if (idEnd < 0 || kindEnd < 0 || lengthEnd < 0) return;
+    if (idEnd < 0) return;
     const id = call.slice(0, idEnd);
-    const kind = call.slice(idEnd + 1, kindEnd);
-    const nameEnd = lengthEnd + 1 + Number(call.slice(kindEnd + 1, lengthEnd));
-    const name = call.slice(lengthEnd + 1, nameEnd);
-    const data = call.slice(nameEnd);
     // The address and frame position are read here, in this world, for every
     // call: page script can change neither.
-    handler.postMessage([name, kind, data, location.href, window === window.top]).then(
+    const frame = (window === window.top ? '1' : '0') + location.href + '\n';
+    handler.postMessage(frame + call.slice(idEnd + 1)).then(
         (text) => answer(id, text),
         (error) => answer(id, stringify({ok: false, error: String(error && error.message || error)})));
   });

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/bridge_message.hpp"
 #include "shell/command_router.hpp"
 #include "shell/frame_origin.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
@@ -112,16 +113,17 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
   return TRUE;
 }
 
-void WebWindow::handle_script_message(const WebWindow& window, JSCValue* message,
+void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
                                       WebKitScriptMessageReply* raw_reply) {
   ScriptReply reply(raw_reply, jsc_value_get_context(message));
-  auto call = decode_bridge_message(message);
+  const auto text = message_text(message);
+  auto call =
+      text ? parse_bridge_message(*text) : Result<BridgeCall>(Error{"the IPC call was malformed"});
   if (!call) {
     reply.send(Error{call.error()});
     return;
   }
-  const auto content = classify_frame(window.bridge_.app_origin,
-                                      CallingFrame{call.value().frame_url, call.value().top_level});
+  const auto content = window.classify(call.value().frame_url, call.value().top_level);
   // Answers come back on any thread; the web view is reached from the UI
   // thread only, and without a detour when the answer is already there.
   auto answer = [reply = std::move(reply)](Answer result) {
@@ -133,6 +135,16 @@ void WebWindow::handle_script_message(const WebWindow& window, JSCValue* message
   };
   window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
                                content, answer);
+}
+
+config::ContentKind WebWindow::classify(const std::string& frame_url, bool top_level) {
+  // Calls come in runs from one page; parse its address once per run.
+  if (frame_url != last_frame_url_ || top_level != last_top_level_) {
+    last_kind_ = classify_frame(bridge_.app_origin, CallingFrame{frame_url, top_level});
+    last_frame_url_ = frame_url;
+    last_top_level_ = top_level;
+  }
+  return last_kind_;
 }
 
 }  // namespace tovira::shell::gtk

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "config/permission_table.hpp"
 #include "config/url.hpp"
 #include "shell/calling_window.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
@@ -59,8 +60,9 @@ class WebWindow final : public CallingWindow {
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
-  static void handle_script_message(const WebWindow& window, JSCValue* message,
+  static void handle_script_message(WebWindow& window, JSCValue* message,
                                     WebKitScriptMessageReply* reply);
+  config::ContentKind classify(const std::string& frame_url, bool top_level);
 
   std::string label_;
   const BridgeTarget& bridge_;
@@ -68,6 +70,10 @@ class WebWindow final : public CallingWindow {
   GObjectPtr<WebKitUserContentManager> content_;
   // Owned by GTK's list of top-level windows until it is destroyed.
   GtkWidget* window_ = nullptr;
+  // The last calling frame and how it was classified.
+  std::string last_frame_url_;
+  bool last_top_level_ = false;
+  config::ContentKind last_kind_ = config::ContentKind::Remote;
 };
 
 }  // namespace tovira::shell::gtk

@@ -1,0 +1,107 @@
+#include "shell/bridge_message.hpp"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace tovira::shell {
+
+namespace {
+
+const Error kMalformed{"the IPC call was malformed"};
+
+// Bytes of UTF-8 sequence that starts with `lead`, 0 for a byte that cannot
+// start one.
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80)
+    return 1;
+  if ((lead & 0xE0) == 0xC0)
+    return 2;
+  if ((lead & 0xF0) == 0xE0)
+    return 3;
+  if ((lead & 0xF8) == 0xF0)
+    return 4;
+  return 0;
+}
+
+// The length in bytes of the first `units` UTF-16 code units of `text`.
+// Characters beyond U+FFFF take two units (and four bytes).
+std::optional<std::size_t> utf8_length_of_utf16_prefix(std::string_view text, std::size_t units) {
+  std::size_t at = 0;
+  while (units > 0) {
+    if (at >= text.size())
+      return std::nullopt;
+    const auto length = sequence_length(static_cast<unsigned char>(text[at]));
+    const std::size_t width = length == 4 ? 2 : 1;
+    if (length == 0 || at + length > text.size() || width > units)
+      return std::nullopt;
+    at += length;
+    units -= width;
+  }
+  return at;
+}
+
+// Two-byte sequences C2 80 .. C3 BF are U+0080 .. U+00FF; nothing above that
+// is a byte.
+std::optional<commands::RawBytes> bytes_of_byte_string(std::string_view text) {
+  commands::RawBytes bytes;
+  bytes.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+      bytes.push_back(lead);
+      continue;
+    }
+    if ((lead != 0xC2 && lead != 0xC3) || at + 1 == text.size())
+      return std::nullopt;
+    const auto next = static_cast<unsigned char>(text[++at]);
+    if ((next & 0xC0) != 0x80)
+      return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(((lead & 0x1F) << 6) | (next & 0x3F)));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+Result<BridgeCall> parse_bridge_message(std::string_view message) {
+  const auto line_end = message.find('\n');
+  if (message.empty() || (message[0] != '0' && message[0] != '1') ||
+      line_end == std::string_view::npos)
+    return kMalformed;
+  BridgeCall call;
+  call.top_level = message[0] == '1';
+  call.frame_url = message.substr(1, line_end - 1);
+
+  auto rest = message.substr(line_end + 1);
+  if (rest.size() < 2 || (rest[0] != 'j' && rest[0] != 'b') || rest[1] != ':')
+    return kMalformed;
+  const char kind = rest[0];
+  rest.remove_prefix(2);
+  std::size_t units = 0;
+  const auto [number_end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), units);
+  if (error != std::errc{} || number_end == rest.data() ||
+      number_end == rest.data() + rest.size() || *number_end != ':')
+    return kMalformed;
+  rest.remove_prefix(static_cast<std::size_t>(number_end - rest.data()) + 1);
+  const auto name_bytes = utf8_length_of_utf16_prefix(rest, units);
+  if (!name_bytes)
+    return kMalformed;
+  call.command = rest.substr(0, *name_bytes);
+  const auto data = rest.substr(*name_bytes);
+
+  if (kind == 'b') {
+    auto bytes = bytes_of_byte_string(data);
+    if (!bytes)
+      return kMalformed;
+    call.payload = std::move(*bytes);
+    return call;
+  }
+  auto args = nlohmann::json::parse(data, nullptr, false);
+  if (args.is_discarded())
+    return Error{"the IPC call's arguments were not valid JSON"};
+  call.payload = std::move(args);
+  return call;
+}
+
+}  // namespace tovira::shell
