@@ -19,12 +19,12 @@ function logCall(command, outcome, isError) {
 }
 
 // Every shell call goes through here, so every answer and every rejection
-// text reaches the log unchanged.
-async function invoke(command, args) {
+// text reaches the log unchanged. Routine refreshes log only their failures.
+async function invoke(command, args, { quiet = false } = {}) {
   if (!bridge) throw "the workstation shell bridge is not available";
   try {
     const value = await bridge.invoke(command, args);
-    logCall(command, value, false);
+    if (!quiet) logCall(command, value, false);
     return value;
   } catch (reason) {
     logCall(command, reason, true);
@@ -118,7 +118,7 @@ async function refreshTickets() {
 
 async function refresh() {
   try {
-    renderHub(await invoke("get_embedded_hub_status", {}));
+    renderHub(await invoke("get_embedded_hub_status", {}, { quiet: true }));
   } catch (reason) {
     $("hub-state").textContent = "Hub status unavailable";
     $("hub-url").textContent = errorText(reason);
@@ -324,6 +324,7 @@ if (!bridge) {
   $("no-bridge").hidden = false;
   for (const b of document.querySelectorAll("button")) b.disabled = true;
 } else {
+  invoke("get_embedded_hub_status", {}).then(renderHub, () => {});
   refresh();
   setInterval(refresh, 3000);
 }

@@ -148,6 +148,9 @@ class HubPortTakenTest : public ShellTest {
   }
   bool take_hub_port() {
     blocker_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Earlier hubs in this network may have left connections in TIME_WAIT.
+    const int one = 1;
+    ::setsockopt(blocker_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(kHubPort);
