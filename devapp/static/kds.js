@@ -116,9 +116,9 @@ async function refreshTickets() {
   }
 }
 
-async function refresh() {
+async function refresh(quiet = false) {
   try {
-    renderHub(await invoke("get_embedded_hub_status", {}, { quiet: true }));
+    renderHub(await invoke("get_embedded_hub_status", {}, { quiet }));
   } catch (reason) {
     $("hub-state").textContent = "Hub status unavailable";
     $("hub-url").textContent = errorText(reason);
@@ -324,7 +324,6 @@ if (!bridge) {
   $("no-bridge").hidden = false;
   for (const b of document.querySelectorAll("button")) b.disabled = true;
 } else {
-  invoke("get_embedded_hub_status", {}).then(renderHub, () => {});
   refresh();
-  setInterval(refresh, 3000);
+  setInterval(() => refresh(true), 3000);
 }
