@@ -14,7 +14,9 @@ It measures and prints; it never fails on a figure.
   python3 bench/shell/shell_roundtrip.py --floor build/bench/bench/shell/tovira-floor \\
       --shell build/bench/app/tovira-kds [--rounds 3]
 
-Without a display it re-runs itself under xvfb-run.
+Without a display it re-runs itself under xvfb-run. Port 3000 must be free;
+on a shared machine run it in a network namespace of its own, e.g.
+  unshare -n sh -c 'ip link set lo up && python3 bench/shell/shell_roundtrip.py ...'
 """
 import argparse
 import http.server
@@ -110,6 +112,8 @@ def run_once(binary, args, server, timeout):
             if event.get("event") == "loaded":
                 result["startup_s"] = arrived - started
             elif event.get("event") == "done":
+                if event.get("answer") is not None:
+                    raise RuntimeError(f"{os.path.basename(binary)} answered {event['answer']!r}, not null")
                 result.update(event)
             elif event.get("event") == "failed":
                 raise RuntimeError(f"{os.path.basename(binary)}: the page failed: {event['reason']}")
