@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "sql_store/store_errors.hpp"
 #include "sql_store/utf8.hpp"
@@ -147,15 +148,25 @@ int ConnectionOptions::open_flags(CreateFile create) const {
 }
 
 std::string ConnectionOptions::sqlite_file_name() const {
-  if (!immutable && !vfs)
+  if (!in_memory && !immutable && !vfs)
     return file_name;
-  std::string uri = "file:" + percent_encode(file_name, true) + "?";
+  // SQLite shares an in-memory database between connections only when it is
+  // named by a URI, and reads "immutable" and "vfs" only from one.
+  std::vector<std::string> parameters;
+  if (in_memory) {
+    parameters.emplace_back("mode=memory");
+    parameters.emplace_back(cache == CacheMode::Shared ? "cache=shared" : "cache=private");
+  }
   if (immutable)
-    uri += "immutable=true";
-  if (vfs) {
-    if (immutable)
-      uri += "&";
-    uri += "vfs=" + percent_encode(*vfs, false);
+    parameters.emplace_back("immutable=true");
+  if (vfs)
+    parameters.push_back("vfs=" + percent_encode(*vfs, false));
+  std::string uri = "file:" + percent_encode(file_name, true);
+  char separator = '?';
+  for (const auto& parameter : parameters) {
+    uri.push_back(separator);
+    uri += parameter;
+    separator = '&';
   }
   return uri;
 }
@@ -174,9 +185,7 @@ Result<ConnectionOptions> parse_connection_string(std::string_view connection) {
   ConnectionOptions options;
   if (name == kMemoryName) {
     static std::atomic<std::uint64_t> sequence{0};
-    // The URI form is what lets SQLite share one in-memory database by name.
-    options.file_name = "file:tovira-memory-" + std::to_string(sequence.fetch_add(1) + 1) +
-                        "?mode=memory&cache=shared";
+    options.file_name = "tovira-memory-" + std::to_string(sequence.fetch_add(1) + 1);
     options.in_memory = true;
     options.mode = OpenMode::Memory;
     options.cache = CacheMode::Shared;

@@ -112,6 +112,8 @@ TEST(ConnectionOptions, MemoryNameIsUniquePerParseAndSharesItsCache) {
   EXPECT_NE(first.value().file_name, second.value().file_name);
   EXPECT_TRUE(first.value().open_flags(CreateFile::No) & SQLITE_OPEN_MEMORY);
   EXPECT_TRUE(first.value().open_flags(CreateFile::No) & SQLITE_OPEN_SHAREDCACHE);
+  EXPECT_EQ(first.value().sqlite_file_name(),
+            "file:" + first.value().file_name + "?mode=memory&cache=shared");
 }
 
 TEST(ConnectionOptions, ModeMemoryIsInMemoryWithSharedCache) {
@@ -119,6 +121,7 @@ TEST(ConnectionOptions, ModeMemoryIsInMemoryWithSharedCache) {
   ASSERT_TRUE(parsed.ok());
   EXPECT_TRUE(parsed.value().in_memory);
   EXPECT_EQ(parsed.value().cache, CacheMode::Shared);
+  EXPECT_EQ(parsed.value().sqlite_file_name(), "file:/d/x.db?mode=memory&cache=shared");
 }
 
 struct FlagsCase {

@@ -222,18 +222,20 @@ TEST_F(SqlStoreTest, TwoSlashesNameAFileInTheWorkingDirectory) {
 }
 
 TEST_F(SqlStoreTest, AnInMemoryDatabaseIsSharedByThePoolsConnections) {
-  ASSERT_EQ(load("sqlite://:memory:"), "\"sqlite://:memory:\"");
-  ASSERT_EQ(execute("sqlite://:memory:", "CREATE TABLE t(x); INSERT INTO t VALUES (7)"), "[1,1]");
-  // Several selects at once use several connections; all see the table.
-  std::vector<std::future<std::string>> answers;
-  for (int i = 0; i < 8; ++i) {
-    answers.push_back(dispatch("select", json{{"db", "sqlite://:memory:"},
-                                              {"query", "SELECT x FROM t"},
-                                              {"values", json::array()}}));
+  for (const std::string db : {"sqlite://:memory:", "sqlite:mem.db?mode=memory"}) {
+    ASSERT_EQ(load(db), json(db).dump());
+    ASSERT_EQ(execute(db, "CREATE TABLE t(x); INSERT INTO t VALUES (7)"), "[1,1]");
+    // Several selects at once use several connections; all see the table.
+    std::vector<std::future<std::string>> answers;
+    for (int i = 0; i < 8; ++i) {
+      answers.push_back(dispatch(
+          "select", json{{"db", db}, {"query", "SELECT x FROM t"}, {"values", json::array()}}));
+    }
+    for (auto& answer : answers)
+      EXPECT_EQ(answer.get(), R"([{"x":7}])") << db;
   }
-  for (auto& answer : answers)
-    EXPECT_EQ(answer.get(), R"([{"x":7}])");
   EXPECT_FALSE(std::filesystem::exists(root() / ":memory:"));
+  EXPECT_FALSE(std::filesystem::exists(config_dir() / "mem.db"));
 }
 
 TEST_F(SqlStoreTest, ConnectionParameters) {
