@@ -27,7 +27,7 @@ class SpawnAttributes {
 
   // The program ignores SIGPIPE and threads may block signals; the opener
   // should start with neither.
-  int reset_signals() {
+  int configure() {
     if (!ok_)
       return ENOMEM;
     sigset_t defaults;
@@ -39,13 +39,59 @@ class SpawnAttributes {
       return error;
     if (int error = ::posix_spawnattr_setsigmask(&attributes_, &empty))
       return error;
-    return ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;  // only what SpawnFileActions lets through
+#endif
+    return ::posix_spawnattr_setflags(&attributes_, flags);
   }
 
-  const posix_spawnattr_t* get() const { return &attributes_; }
+  const posix_spawnattr_t* get() const {
+    return &attributes_;
+  }
 
  private:
   posix_spawnattr_t attributes_{};
+  bool ok_ = false;
+};
+
+// posix_spawn_file_actions_t as an owned handle. The opener may start a
+// browser that outlives the program: it must not inherit descriptors beyond
+// standard input and outputs, or a listening socket such as the hub's would
+// stay bound after the program ends and the next start could not bind it.
+class SpawnFileActions {
+ public:
+  SpawnFileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+  ~SpawnFileActions() {
+    if (ok_)
+      ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnFileActions(const SpawnFileActions&) = delete;
+  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+
+  int configure() {
+    if (!ok_)
+      return ENOMEM;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    return ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+#elif defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
+    for (int fd = 0; fd < 3; ++fd) {
+      if (int error = ::posix_spawn_file_actions_addinherit_np(&actions_, fd))
+        return error;
+    }
+    return 0;
+#else
+    // FIXME: no way to close inherited descriptors here; they are left open.
+    return 0;
+#endif
+  }
+
+  const posix_spawn_file_actions_t* get() const {
+    return &actions_;
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
   bool ok_ = false;
 };
 
@@ -59,10 +105,14 @@ Result<pid_t> ExternalOpener::open(std::string_view url) {
   char* argv[] = {program.data(), argument.data(), nullptr};
 
   SpawnAttributes attributes;
-  if (int error = attributes.reset_signals())
+  SpawnFileActions file_actions;
+  if (int error = attributes.configure())
+    return Error{system_error_text(error)};
+  if (int error = file_actions.configure())
     return Error{system_error_text(error)};
   pid_t pid = 0;
-  if (int error = ::posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv, environ)) {
+  if (int error = ::posix_spawnp(&pid, program.c_str(), file_actions.get(), attributes.get(), argv,
+                                 environ)) {
     return Error{system_error_text(error)};
   }
   reaper_.adopt(pid);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -63,6 +64,26 @@ TEST(ExternalOpener, FinishedOpenersAreCollected) {
   for (const pid_t pid : pids)
     EXPECT_TRUE(gone(pid)) << "pid " << pid << " left behind";
   EXPECT_EQ(opener.unreaped_children(), 0u);
+}
+
+TEST(ExternalOpener, TheOpenerInheritsOnlyStandardInputAndOutputs) {
+  // A descriptor without close-on-exec, like a listening socket a library
+  // opened: an opener that outlives the program must not keep it.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  constexpr int kLeakable = 200;
+  ASSERT_EQ(::dup2(ends[0], kLeakable), kLeakable);
+  FakeOpener fake;
+  ExternalOpener opener;
+  const auto started = opener.open("https://example.com");
+  ASSERT_TRUE(started.ok()) << started.error();
+  const auto descriptors = fake.open_descriptors(started.value());
+  ::close(kLeakable);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(descriptors);
+  EXPECT_EQ(descriptors->find(" 200 "), std::string::npos) << *descriptors;
+  EXPECT_NE(descriptors->find(" 2 "), std::string::npos) << *descriptors;
 }
 
 TEST(ExternalOpener, FailsWithTheSystemsReasonWhenTheOpenerCannotStart) {
