@@ -21,15 +21,19 @@ class CommandDispatcher {
   using Reply = std::function<void(Answer)>;
 
   CommandDispatcher(WindowHost& windows, TaskPool& tasks);
+  // Answers every command already queued for the command thread, then joins it.
   ~CommandDispatcher();
   CommandDispatcher(const CommandDispatcher&) = delete;
   CommandDispatcher& operator=(const CommandDispatcher&) = delete;
 
   // Call from one thread (the UI thread), in call order. Returns false, without
   // calling `reply`, when `name` is not one of the ten commands. Otherwise
-  // `reply` is called exactly once: inline, on the command thread or on a task
-  // pool worker. Commands that may block run on the serial command thread in
-  // call order; `open_secondary_window` runs on the task pool.
+  // `reply` is called exactly once: inline, on the command thread, or for
+  // `open_secondary_window` on a task pool worker (argument errors) or in the
+  // UI job that looked up or created the window. Commands that may block run on the serial command
+  // thread in call order; `open_secondary_window` runs on the task pool. The four that cannot block
+  // (hub status and stop, sign-in check and clear) answer inline when the command thread has
+  // nothing queued or running, else behind it.
   bool dispatch(std::string_view name, Payload payload, Reply reply);
 
  private:
