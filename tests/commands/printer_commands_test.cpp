@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -163,11 +164,15 @@ TEST(KickCashDrawerLan, SendsThePulseForTheGivenPin) {
   };
   const Case cases[] = {{std::nullopt, 0x00}, {2, 0x00},  {5, 0x01},  {0, 0x00}, {1, 0x00},
                         {48, 0x00},           {49, 0x00}, {255, 0x00}};
-  FakePrinter printer;
+  // A printer on 9101 shows the given port is used; any free port will do
+  // when 9101 is taken here.
+  auto printer = std::make_unique<FakePrinter>(LoopbackFamily::kIPv4, 9101);
+  if (!printer->listening())
+    printer = std::make_unique<FakePrinter>();
   for (const auto& c : cases) {
-    ASSERT_TRUE(kick_cash_drawer_lan("127.0.0.1", printer.port(), c.pin).ok());
+    ASSERT_TRUE(kick_cash_drawer_lan("127.0.0.1", printer->port(), c.pin).ok());
   }
-  const auto jobs = printer.jobs(std::size(cases));
+  const auto jobs = printer->jobs(std::size(cases));
   ASSERT_TRUE(jobs);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
