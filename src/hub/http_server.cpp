@@ -35,6 +35,7 @@ constexpr std::size_t kReadBufferLimit = kMaxRequestHeader + 64 * 1024;
 // How long a closing connection may still deliver input that is dropped.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kDrainChunk = 64 * 1024;
+constexpr std::size_t kKeptAnswerCapacity = 64 * 1024;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -242,6 +243,7 @@ class Session : public std::enable_shared_from_this<Session> {
     asio::async_write(socket_, asio::buffer(out_),
                       [self = shared_from_this()](const error_code& ec, std::size_t) {
                         self->writing_ = false;
+                        self->release_large_answer();
                         if (ec) {
                           self->close();
                         } else if (!self->keep_alive_) {
@@ -278,6 +280,14 @@ class Session : public std::enable_shared_from_this<Session> {
                               }
                               self->drain();
                             });
+  }
+
+  // A ticket listing can be large; an idle connection should not keep its
+  // memory until the next answer.
+  void release_large_answer() {
+    if (out_.capacity() > kKeptAnswerCapacity) {
+      std::string().swap(out_);
+    }
   }
 
   void close() {
@@ -329,13 +339,16 @@ void HttpServer::Impl::on_accept(const error_code& ec, tcp::socket socket) {
     accept_paused_ = true;
     return;
   }
+  error_code ignored;
   if (sessions_.size() >= limits_.max_connections) {
-    error_code ignored;
     socket.close(ignored);
   } else {
-    error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<Session>(std::move(socket), *this)->start();
+    try {
+      std::make_shared<Session>(std::move(socket), *this)->start();
+    } catch (const std::exception&) {
+      // Out of memory: this connection is dropped, the listener keeps going.
+    }
   }
   accept();
 }
