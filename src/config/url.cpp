@@ -18,6 +18,8 @@ struct CharsFree {
   void operator()(char* text) const { g_free(text); }
 };
 
+constexpr const char* kNulInUrl = "URL contains a NUL character";
+
 int default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws")
     return 80;
@@ -36,6 +38,8 @@ std::string ascii_lower(const char* text) {
 }  // namespace
 
 Result<Origin> origin_of(std::string_view url) {
+  if (url.find('\0') != std::string_view::npos)
+    return Error{kNulInUrl};
   const std::string text(url);
   GError* raw_error = nullptr;
   std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error));
@@ -50,6 +54,9 @@ Result<Origin> origin_of(std::string_view url) {
 }
 
 Result<std::string> resolve_url_reference(std::string_view base, std::string_view reference) {
+  // The parser takes C strings: a NUL would silently cut the address short.
+  if (base.find('\0') != std::string_view::npos || reference.find('\0') != std::string_view::npos)
+    return Error{kNulInUrl};
   const std::string base_text(base);
   const std::string reference_text(reference);
   GError* raw_error = nullptr;

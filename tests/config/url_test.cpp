@@ -63,5 +63,13 @@ TEST(ResolveUrlReference, ReportsAReferenceThatDoesNotParse) {
   EXPECT_FALSE(resolved.error().empty());
 }
 
+TEST(Url, RefusesANulInsteadOfCuttingTheAddressShort) {
+  const std::string with_nul("/kds\0/elsewhere", 15);
+  const auto resolved = resolve_url_reference("http://127.0.0.1:3000/", with_nul);
+  ASSERT_FALSE(resolved.ok());
+  EXPECT_EQ(resolved.error(), "URL contains a NUL character");
+  EXPECT_FALSE(origin_of(std::string("http://127.0.0.1:3000/\0x", 25)).ok());
+}
+
 }  // namespace
 }  // namespace tovira::config
