@@ -103,5 +103,27 @@ TEST_F(WindowsE2eTest, NewWindowHasTheConfiguredSizes) {
   EXPECT_EQ(window->min_height, 640);
 }
 
+TEST_F(WindowsE2eTest, ClosedWindowFreesItsLabel) {
+  const std::string open = window_args("closable", "Closable", "/closable");
+  expect_outcome(call("open_secondary_window", open), Expected::resolves(nullptr));
+  ASSERT_TRUE(app_site_->wait_loads("/closable", 1, kLoadTimeout));
+  ASSERT_TRUE(find_window("Closable", std::chrono::seconds(30)).has_value());
+  ASSERT_TRUE(close_window("Closable", std::chrono::seconds(30))) << "the window did not close";
+  EXPECT_TRUE(shell_->running()) << "closing a secondary window ended the program";
+  expect_outcome(call("open_secondary_window", open), Expected::resolves(nullptr));
+  EXPECT_TRUE(app_site_->wait_loads("/closable", 2, kLoadTimeout))
+      << "the label did not open a new window";
+}
+
+TEST_F(WindowsE2eTest, ClosingTheLastWindowEndsTheProgramWithStatusZero) {
+  expect_outcome(call("plugin:sql|load", R"({"db":"sqlite:at-exit.db"})"),
+                 Expected::resolves("sqlite:at-exit.db"));
+  ASSERT_TRUE(close_window(kMainTitle, std::chrono::seconds(30)))
+      << "the main window did not close";
+  EXPECT_EQ(shell_->wait_exit(std::chrono::seconds(60)), 0) << shell_->error_output();
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(home_.config_dir() / "app.tovira.kds" / "at-exit.db"));
+}
+
 }  // namespace
 }  // namespace tovira::e2e

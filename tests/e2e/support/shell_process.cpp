@@ -111,6 +111,18 @@ bool ShellProcess::running() {
   return !reaped_;
 }
 
+std::optional<int> ShellProcess::wait_exit(std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (running()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (!reaped_ || !WIFEXITED(status_))
+    return std::nullopt;
+  return WEXITSTATUS(status_);
+}
+
 ShellProcess::~ShellProcess() {
   if (!running())
     return;

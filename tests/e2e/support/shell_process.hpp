@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,9 @@ class ShellProcess {
 
   pid_t pid() const { return pid_; }
   bool running();
+  // Waits for the program to end by itself; its exit status, or nothing
+  // when it still runs after `timeout` or ended by a signal.
+  std::optional<int> wait_exit(std::chrono::seconds timeout);
   // What the program wrote to standard error so far.
   std::string error_output() const;
 

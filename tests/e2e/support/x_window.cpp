@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace tovira::e2e {
 namespace {
@@ -17,6 +16,15 @@ struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+// Windows come and go while the tree is walked; a request on one that just
+// went must not end the test process (Xlib's default handler exits).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+DisplayPtr open_display() {
+  XSetErrorHandler(ignore_x_error);
+  return DisplayPtr(XOpenDisplay(nullptr));
+}
 
 struct XFreer {
   void operator()(void* data) const { XFree(data); }
@@ -62,7 +70,7 @@ std::optional<Window> search(Display* display, Window parent, const std::string&
 }  // namespace
 
 std::optional<XWindowInfo> find_window(const std::string& title, std::chrono::seconds timeout) {
-  DisplayPtr display(XOpenDisplay(nullptr));
+  DisplayPtr display = open_display();
   if (!display)
     return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -92,6 +100,32 @@ std::optional<XWindowInfo> find_window(const std::string& title, std::chrono::se
       return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+bool close_window(const std::string& title, std::chrono::seconds timeout) {
+  DisplayPtr display = open_display();
+  if (!display)
+    return false;
+  const auto window = search(display.get(), DefaultRootWindow(display.get()), title);
+  if (!window)
+    return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = *window;
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display.get(), *window, False, NoEventMask, &event);
+  XFlush(display.get());
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (search(display.get(), DefaultRootWindow(display.get()), title)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
 }
 
 std::optional<double> save_screenshot(const XWindowInfo& window, const std::filesystem::path& png,

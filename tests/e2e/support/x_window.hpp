@@ -23,6 +23,10 @@ struct XWindowInfo {
 // Waits for a mapped window whose _NET_WM_NAME is exactly `title`.
 std::optional<XWindowInfo> find_window(const std::string& title, std::chrono::seconds timeout);
 
+// Asks the window to close the way a window manager's close button does
+// (WM_DELETE_WINDOW), then waits until no window has that title any more.
+bool close_window(const std::string& title, std::chrono::seconds timeout);
+
 // Captures the window's pixels from the X server into a PNG file. Returns
 // the share of pixels with the given colour (0 to 1), or nothing when the
 // capture failed.
