@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,16 +33,39 @@ constexpr int kRows = 100000;
 constexpr int kRuns = 9;
 constexpr const char* kQuery = "SELECT id, name, price, qty, note, data FROM rows";
 
-double median_ms(const std::function<void()>& run) {
+// Wall time and CPU time (this process and its waited-for children): the
+// machine is shared, so CPU time is the steadier of the two.
+struct Times {
+  double wall_ms;
+  double cpu_ms;
+};
+
+double cpu_now_ms() {
+  rusage self{};
+  rusage children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+Times measure(const std::function<void()>& run) {
   run();  // warm the page cache and the statement cache
-  std::vector<double> times;
+  std::vector<double> wall;
+  std::vector<double> cpu;
   for (int i = 0; i < kRuns; ++i) {
     const auto start = Clock::now();
+    const double cpu_start = cpu_now_ms();
     run();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    cpu.push_back(cpu_now_ms() - cpu_start);
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  return Times{median(wall), median(cpu)};
 }
 
 // Steps the rows and reads every value as its storage class; the checksum
@@ -126,34 +150,38 @@ int main() {
     }
 
     std::size_t answer_bytes = 0;
-    const double store_ms = median_ms([&] {
+    const Times store_time = measure([&] {
       auto rows = store.select(json{{"db", db}, {"query", kQuery}, {"values", json::array()}});
       answer_bytes = rows ? rows.value().text.size() : 0;
     });
 
     sqlite3* raw = nullptr;
-    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // The store's connections are opened the same way: without SQLite's mutex.
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::size_t checksum = 0;
-    const double floor_ms = median_ms([&] { checksum += step_rows(raw); });
+    const Times floor_time = measure([&] { checksum += step_rows(raw); });
     sqlite3_close(raw);
 
     bool shell_ok = true;
-    const double shell_ms = median_ms([&] { shell_ok = run_shell(file.string()) && shell_ok; });
+    const Times shell_time = measure([&] { shell_ok = run_shell(file.string()) && shell_ok; });
 
     std::printf("rows: %d, six columns; store answer %.1f MB (checksum %zu)\n", kRows,
                 answer_bytes / 1e6, checksum % 10);
-    std::printf("store select into JSON text  %8.1f ms (median of %d)\n", store_ms, kRuns);
-    std::printf("step without conversion      %8.1f ms\n", floor_ms);
-    if (shell_ok) {
-      std::printf("sqlite3 -json                %8.1f ms\n", shell_ms);
-    } else {
-      std::printf("sqlite3 -json                (the sqlite3 shell did not run)\n");
+    std::printf("                              wall ms   cpu ms  (medians of %d runs)\n", kRuns);
+    std::printf("store select into JSON text %8.1f %8.1f\n", store_time.wall_ms, store_time.cpu_ms);
+    std::printf("step without conversion     %8.1f %8.1f\n", floor_time.wall_ms, floor_time.cpu_ms);
+    if (!shell_ok) {
+      std::printf("sqlite3 -json               (the sqlite3 shell did not run)\n");
       status = 1;
+    } else {
+      std::printf("sqlite3 -json               %8.1f %8.1f\n", shell_time.wall_ms,
+                  shell_time.cpu_ms);
     }
-    std::printf("store / floor                %8.2fx  (goal: at most 1.6x)\n", store_ms / floor_ms);
+    std::printf("store / floor               %7.2fx %7.2fx  (goal: at most 1.6x)\n",
+                store_time.wall_ms / floor_time.wall_ms, store_time.cpu_ms / floor_time.cpu_ms);
     if (shell_ok) {
-      std::printf("sqlite3 shell / store        %8.2fx  (goal: at least 2x)\n",
-                  shell_ms / store_ms);
+      std::printf("sqlite3 shell / store       %7.2fx %7.2fx  (goal: at least 2x)\n",
+                  shell_time.wall_ms / store_time.wall_ms, shell_time.cpu_ms / store_time.cpu_ms);
     }
   }
   std::error_code ignored;

@@ -2,90 +2,134 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace tovira::sql_store::json_writer {
 
 namespace {
 
-bool needs_escape(unsigned char c) {
-  return c < 0x20 || c == '"' || c == '\\';
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// True when one of the eight bytes is below `limit` (limit <= 128).
+constexpr bool has_byte_below(std::uint64_t word, std::uint64_t limit) {
+  return ((word - kOnes * limit) & ~word & kHighBits) != 0;
 }
 
-void append_escape(std::string& out, unsigned char c) {
+// True when one of the eight bytes must be escaped. May say so for a word that
+// needs nothing (the byte-wise path then copies it), never the other way round.
+constexpr bool word_needs_escape(std::uint64_t word) {
+  return has_byte_below(word, 0x20) || has_byte_below(word ^ (kOnes * '"'), 1) ||
+         has_byte_below(word ^ (kOnes * '\\'), 1);
+}
+
+char* write_byte(char* out, unsigned char c) {
+  if (c >= 0x20 && c != '"' && c != '\\') {
+    *out++ = static_cast<char>(c);
+    return out;
+  }
+  *out++ = '\\';
   switch (c) {
     case '"':
-      out += "\\\"";
-      return;
     case '\\':
-      out += "\\\\";
-      return;
+      *out++ = static_cast<char>(c);
+      return out;
     case '\b':
-      out += "\\b";
-      return;
+      *out++ = 'b';
+      return out;
     case '\f':
-      out += "\\f";
-      return;
+      *out++ = 'f';
+      return out;
     case '\n':
-      out += "\\n";
-      return;
+      *out++ = 'n';
+      return out;
     case '\r':
-      out += "\\r";
-      return;
+      *out++ = 'r';
+      return out;
     case '\t':
-      out += "\\t";
-      return;
+      *out++ = 't';
+      return out;
     default: {
       static constexpr char kHex[] = "0123456789abcdef";
-      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-      out.append(escaped, sizeof escaped);
+      const char escaped[] = {'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      std::memcpy(out, escaped, sizeof escaped);
+      return out + sizeof escaped;
     }
   }
 }
 
+// Room is taken in slices so a huge string never asks for six times its size.
+constexpr std::size_t kSlice = 16 * 1024;
+
 }  // namespace
+
+char* write_escaped(char* out, std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word_needs_escape(word)) {
+      for (int i = 0; i < 8; ++i)
+        out = write_byte(out, static_cast<unsigned char>(p[i]));
+    } else {
+      std::memcpy(out, p, 8);
+      out += 8;
+    }
+    p += 8;
+    left -= 8;
+  }
+  for (; left > 0; --left)
+    out = write_byte(out, static_cast<unsigned char>(*p++));
+  return out;
+}
+
+char* write_integer(char* out, std::int64_t value) {
+  return std::to_chars(out, out + kMaxNumberText, value).ptr;
+}
+
+char* write_double(char* out, double value) {
+  if (!std::isfinite(value)) {
+    std::memcpy(out, "null", 4);
+    return out + 4;
+  }
+  char* end = std::to_chars(out, out + kMaxNumberText, value).ptr;
+  // "5" would read back as an integer; "1e+21" is already a float in JSON.
+  for (const char* p = out; p != end; ++p) {
+    if (*p == '.' || *p == 'e')
+      return end;
+  }
+  end[0] = '.';
+  end[1] = '0';
+  return end + 2;
+}
 
 void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!needs_escape(bytes[i]))
-      continue;
-    out.append(text.data() + run_start, i - run_start);
-    append_escape(out, bytes[i]);
-    run_start = i + 1;
+  while (!text.empty()) {
+    const std::string_view slice = text.substr(0, kSlice);
+    const std::size_t start = out.size();
+    out.resize(start + slice.size() * kMaxEscapedPerByte);
+    out.resize(static_cast<std::size_t>(write_escaped(out.data() + start, slice) - out.data()));
+    text.remove_prefix(slice.size());
   }
-  out.append(text.data() + run_start, text.size() - run_start);
   out.push_back('"');
 }
 
 void append_integer(std::string& out, std::int64_t value) {
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out.append(buffer, end);
+  char buffer[kMaxNumberText];
+  out.append(buffer, write_integer(buffer, value));
 }
 
 void append_unsigned(std::string& out, std::uint64_t value) {
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out.append(buffer, end);
+  char buffer[kMaxNumberText];
+  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 void append_double(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
-  }
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out.append(buffer, end);
-  // "5" would read back as an integer; "1e+21" is already a float in JSON.
-  for (const char* p = buffer; p != end; ++p) {
-    if (*p == '.' || *p == 'e')
-      return;
-  }
-  out += ".0";
+  char buffer[kMaxNumberText];
+  out.append(buffer, write_double(buffer, value));
 }
 
 void append_compact(std::string& out, const nlohmann::json& value) {

@@ -43,6 +43,8 @@ class StatementWalk {
     connection_.statements().trim();
   }
 
+  PreparedText& prepared() { return prepared_; }
+
   // The next statement, nullptr at the end of the text, or the prepare error.
   Result<sqlite3_stmt*> next() {
     for (;;) {
@@ -98,6 +100,8 @@ Result<ExecuteOutcome> run(Connection& connection, std::string_view query,
   std::size_t next_anonymous = 0;
   bool ran_any = false;
   StatementWalk walk(connection, query);
+  if (rows != nullptr)
+    rows->reserve(walk.prepared().answer_bytes);
   for (;;) {
     auto next = walk.next();
     if (!next)
@@ -128,6 +132,10 @@ Result<ExecuteOutcome> run(Connection& connection, std::string_view query,
       outcome.rows_affected += static_cast<std::uint64_t>(sqlite3_changes64(db));
     }
     ran_any = true;
+  }
+  if (rows != nullptr) {
+    rows->finish();
+    walk.prepared().answer_bytes = rows->size();
   }
   outcome.last_insert_id = ran_any ? sqlite3_last_insert_rowid(db) : 0;
   return outcome;

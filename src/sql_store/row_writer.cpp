@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "sql_store/json_writer.hpp"
@@ -13,8 +15,8 @@ namespace {
 
 // "0," ... "255," so a BLOB costs one append per byte.
 struct ByteTexts {
-  char text[256][4];
-  unsigned char length[256];
+  char text[256][4] = {};
+  unsigned char length[256] = {};
   ByteTexts() {
     for (int b = 0; b < 256; ++b) {
       int n = 0;
@@ -59,51 +61,113 @@ void RowWriter::start_statement(sqlite3_stmt* statement) {
   }
 }
 
-void RowWriter::write_row(sqlite3_stmt* statement) {
-  if (wrote_row_)
-    out_.push_back(',');
-  wrote_row_ = true;
-  out_.push_back('{');
-  for (const auto& member : members_) {
-    out_ += member.prefix;
-    write_value(statement, member.column);
-  }
-  out_.push_back('}');
+RowWriter::RowWriter(std::string& out)
+    : out_(out), scratch_(std::make_unique_for_overwrite<char[]>(kScratchSize)) {}
+
+void RowWriter::flush() {
+  out_.append(scratch_.get(), used_);
+  used_ = 0;
 }
 
-void RowWriter::write_value(sqlite3_stmt* statement, int column) {
-  switch (sqlite3_column_type(statement, column)) {
+void RowWriter::finish() {
+  flush();
+}
+
+void RowWriter::put(std::string_view bytes) {
+  if (bytes.size() > kScratchSize / 2) {
+    flush();
+    out_.append(bytes);
+    return;
+  }
+  char* out = room(bytes.size());
+  std::memcpy(out, bytes.data(), bytes.size());
+  advance_to(out + bytes.size());
+}
+
+void RowWriter::write_row(sqlite3_stmt* statement) {
+  char* out = room(2);
+  if (wrote_row_)
+    *out++ = ',';
+  wrote_row_ = true;
+  *out++ = '{';
+  advance_to(out);
+  for (const auto& member : members_) {
+    put(member.prefix);
+    // Read through the value object: one call into SQLite per column instead
+    // of one per accessor. The connection is used by this thread alone.
+    write_value(sqlite3_column_value(statement, member.column));
+  }
+  out = room(1);
+  *out++ = '}';
+  advance_to(out);
+}
+
+void RowWriter::write_text(std::string_view text) {
+  if (!is_valid_utf8(text)) {
+    advance_to(static_cast<char*>(std::memcpy(room(4), "null", 4)) + 4);
+    return;
+  }
+  constexpr std::size_t kSlice = 16 * 1024;
+  char* out = room(1);
+  *out++ = '"';
+  advance_to(out);
+  while (!text.empty()) {
+    const std::string_view slice = text.substr(0, kSlice);
+    advance_to(
+        json_writer::write_escaped(room(slice.size() * json_writer::kMaxEscapedPerByte), slice));
+    text.remove_prefix(slice.size());
+  }
+  out = room(1);
+  *out++ = '"';
+  advance_to(out);
+}
+
+void RowWriter::write_blob(const unsigned char* bytes, std::size_t size) {
+  const ByteTexts& texts = byte_texts();
+  constexpr std::size_t kSlice = 16 * 1024;
+  char* out = room(1);
+  *out++ = '[';
+  advance_to(out);
+  for (std::size_t start = 0; start < size; start += kSlice) {
+    const std::size_t end = std::min(size, start + kSlice);
+    // Each byte takes at most three digits and a comma.
+    out = room((end - start) * 4);
+    for (std::size_t i = start; i < end; ++i) {
+      std::memcpy(out, texts.text[bytes[i]], 4);
+      out += texts.length[bytes[i]];
+    }
+    advance_to(out);
+  }
+  if (size > 0)
+    --used_;  // the last comma
+  out = room(1);
+  *out++ = ']';
+  advance_to(out);
+}
+
+void RowWriter::write_value(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-      json_writer::append_integer(out_, sqlite3_column_int64(statement, column));
+      advance_to(json_writer::write_integer(room(json_writer::kMaxNumberText),
+                                            sqlite3_value_int64(value)));
       return;
     case SQLITE_FLOAT:
-      json_writer::append_double(out_, sqlite3_column_double(statement, column));
+      advance_to(json_writer::write_double(room(json_writer::kMaxNumberText),
+                                           sqlite3_value_double(value)));
       return;
     case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      const std::string_view view{
-          text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
-      if (text == nullptr || !is_valid_utf8(view)) {
-        out_ += "null";
-      } else {
-        json_writer::append_string(out_, view);
-      }
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+      write_text(text == nullptr ? std::string_view{} : std::string_view{text, size});
       return;
     }
     case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-      const int size = sqlite3_column_bytes(statement, column);
-      out_.push_back('[');
-      const ByteTexts& texts = byte_texts();
-      for (int i = 0; i < size; ++i)
-        out_.append(texts.text[bytes[i]], texts.length[bytes[i]]);
-      if (size > 0)
-        out_.pop_back();  // the last comma
-      out_.push_back(']');
+      const auto* bytes = static_cast<const unsigned char*>(sqlite3_value_blob(value));
+      write_blob(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
       return;
     }
     default:
-      out_ += "null";
+      advance_to(static_cast<char*>(std::memcpy(room(4), "null", 4)) + 4);
       return;
   }
 }

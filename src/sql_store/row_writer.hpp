@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace tovira::sql_store {
 
@@ -14,12 +18,19 @@ namespace tovira::sql_store {
 // null), TEXT a string (null when not UTF-8), BLOB an array of bytes.
 class RowWriter {
  public:
-  explicit RowWriter(std::string& out) : out_(out) {}
+  explicit RowWriter(std::string& out);
 
   // Reads the column names of a statement about to produce rows.
   void start_statement(sqlite3_stmt* statement);
   // Appends the statement's current row, preceded by a comma after the first.
   void write_row(sqlite3_stmt* statement);
+  // Reserves room in the text for about `size` bytes of rows.
+  void reserve(std::size_t size) { out_.reserve(out_.size() + size + size / 16); }
+  // Bytes of text so far, after finish().
+  std::size_t size() const { return out_.size(); }
+  // Appends what is still buffered. Call after the last row, before anything
+  // else is appended to the text.
+  void finish();
 
  private:
   struct Member {
@@ -28,9 +39,27 @@ class RowWriter {
     int column;          // the last column carrying this name
   };
 
-  void write_value(sqlite3_stmt* statement, int column);
+  void write_value(sqlite3_value* value);
+  void write_text(std::string_view text);
+  void write_blob(const unsigned char* bytes, std::size_t size);
+  // Room for `size` more bytes (at most kScratchSize) in the scratch buffer,
+  // which is appended to the answer whenever it fills: small writes stay in
+  // cache and the answer grows only by whole buffers.
+  char* room(std::size_t size) {
+    if (used_ + size > kScratchSize)
+      flush();
+    return scratch_.get() + used_;
+  }
+  // Copies bytes of any length, such as a column's member prefix.
+  void put(std::string_view bytes);
+  void advance_to(const char* end) { used_ = static_cast<std::size_t>(end - scratch_.get()); }
+  void flush();
+
+  static constexpr std::size_t kScratchSize = 128 * 1024;
 
   std::string& out_;
+  std::unique_ptr<char[]> scratch_;
+  std::size_t used_ = 0;
   std::vector<Member> members_;
   bool wrote_row_ = false;
 };

@@ -21,6 +21,9 @@ struct PreparedText {
   };
   std::vector<Piece> pieces;
   bool complete = false;  // every statement of the text is in `pieces`
+  // Length of the last select answer for this text: reserving it up front
+  // spares a large answer its growth copies and page faults.
+  std::size_t answer_bytes = 0;
 };
 
 // Prepared statements of one connection, keyed by query text, least recently
