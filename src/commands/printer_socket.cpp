@@ -86,22 +86,10 @@ Result<PrinterSocket> PrinterSocket::connect(const SocketAddress& address,
 
 PrinterSocket::PrinterSocket(PrinterSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-PrinterSocket& PrinterSocket::operator=(PrinterSocket&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 PrinterSocket::~PrinterSocket() {
-  close();
-}
-
-void PrinterSocket::close() {
   // Not retried on EINTR: on Linux the descriptor is gone either way.
   if (fd_ >= 0)
-    ::close(std::exchange(fd_, -1));
+    ::close(fd_);
 }
 
 Status PrinterSocket::set_send_timeout(std::chrono::milliseconds timeout) {

@@ -19,7 +19,7 @@ class PrinterSocket {
                                        std::chrono::milliseconds timeout);
 
   PrinterSocket(PrinterSocket&& other) noexcept;
-  PrinterSocket& operator=(PrinterSocket&& other) noexcept;
+  PrinterSocket& operator=(PrinterSocket&&) = delete;
   PrinterSocket(const PrinterSocket&) = delete;
   PrinterSocket& operator=(const PrinterSocket&) = delete;
   ~PrinterSocket();
@@ -34,7 +34,6 @@ class PrinterSocket {
 
  private:
   explicit PrinterSocket(int fd) : fd_(fd) {}
-  void close();
 
   int fd_ = -1;
 };
