@@ -229,6 +229,23 @@ TEST_F(CommandDispatcherTest, PrinterCommandsAnswerTheirJsonValues) {
             "= false");
 }
 
+TEST_F(CommandDispatcherTest, AnArgumentErrorConnectsToNothing) {
+  FakePrinter printer;
+  const std::string target = R"("printerIp":"127.0.0.1","port":)" + std::to_string(printer.port());
+  const char* bad[] = {R"("data":[1,256])", R"("data":"abc")", R"("data":null)", R"("copies":1)"};
+  for (const char* rest : bad) {
+    const auto text = answer("print_raw_lan", args(("{" + target + "," + rest + "}").c_str()));
+    EXPECT_EQ(text.substr(0, 16), "! invalid args `") << rest;
+  }
+  EXPECT_EQ(
+      answer("kick_cash_drawer_lan", args(("{" + target + R"(,"pin":256})").c_str())).substr(0, 16),
+      "! invalid args `");
+  EXPECT_EQ(answer("print_raw_lan", args(("{" + target + R"(,"data":[7]})").c_str())), "= null");
+  const auto jobs = printer.jobs(1);
+  ASSERT_TRUE(jobs);
+  EXPECT_EQ(jobs->at(0), Bytes{7}) << "a rejected call reached the printer first";
+}
+
 TEST_F(CommandDispatcherTest, AnswersComeInCallOrder) {
   SilentListener busy(SilentListener::Mode::kFullQueue);
   FakePrinter printer;
