@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace tovira::sql_store {
 namespace {
@@ -44,6 +46,22 @@ TEST(JsonWriter, StringsEscapeOnlyWhatJsonRequires) {
     json_writer::append_string(out, c.text);
     EXPECT_EQ(out, c.json);
     EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), c.text);
+  }
+}
+
+TEST(JsonWriter, EscapingAgreesWithTheJsonLibraryAtEveryPosition) {
+  // Each special byte at each offset of a string longer than the eight-byte
+  // steps the writer takes, so both its fast and its byte-wise paths are hit.
+  const std::vector<std::string> specials{"\"", "\\",   "\x01",     "\x1f",
+                                          "\n", "\x7f", "\xC3\xA9", "/"};
+  for (const auto& special : specials) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      std::string text(20, 'k');
+      text.insert(at, special);
+      std::string out;
+      json_writer::append_string(out, text);
+      EXPECT_EQ(out, nlohmann::json(text).dump()) << ::testing::PrintToString(text);
+    }
   }
 }
 

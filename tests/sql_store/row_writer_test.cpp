@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "connection_fixture.hpp"
 
 namespace tovira::sql_store {
@@ -38,6 +40,37 @@ TEST_F(RowConversion, ValuesFollowTheirStorageClass) {
            Case{"SELECT X'0A6364' AS v", R"([{"v":[10,99,100]}])"},
        }) {
     EXPECT_EQ(select(c.query), c.rows) << c.query;
+  }
+}
+
+TEST_F(RowConversion, LargeValuesAndManyRows) {
+  // Values larger than the writer's buffer and its escaping slices.
+  const std::string quoted = select("SELECT replace(hex(zeroblob(30000)), '00', 'a\"') AS v");
+  const auto text = nlohmann::json::parse(quoted);
+  ASSERT_EQ(text[0]["v"].get<std::string>().size(), 60000u);
+  EXPECT_EQ(text[0]["v"].get<std::string>().substr(0, 6), "a\"a\"a\"");
+
+  const auto blob =
+      nlohmann::json::parse(select("SELECT CAST(zeroblob(40000) || X'FF' AS BLOB) AS v"));
+  ASSERT_EQ(blob[0]["v"].size(), 40001u);
+  EXPECT_EQ(blob[0]["v"][0], 0);
+  EXPECT_EQ(blob[0]["v"][40000], 255);
+
+  const std::string long_name(70000, 'n');
+  const auto named =
+      nlohmann::json::parse(select("SELECT 1 AS a, 2 AS \"" + long_name + "\", 3 AS b"));
+  EXPECT_EQ(named[0][long_name], 2);
+  EXPECT_EQ(named[0]["b"], 3);
+
+  // The same text again, with a larger answer than the one before it.
+  ASSERT_EQ(execute("CREATE TABLE t(v TEXT)"), "[0,0]");
+  for (int round = 1; round <= 3; ++round) {
+    execute(
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5000) "
+        "INSERT INTO t SELECT 'row ' || n FROM c");
+    const auto rows = nlohmann::json::parse(select("SELECT v FROM t"));
+    ASSERT_EQ(rows.size(), 5000u * round);
+    EXPECT_EQ(rows.back()["v"], "row 5000");
   }
 }
 
