@@ -209,6 +209,24 @@ TEST_F(HttpServerTest, StopClosesEveryAcceptedConnection) {
   EXPECT_FALSE(LoopbackConnection(port_).connected());
 }
 
+TEST_F(RefusalTest, StopStillFinishesAnAnswerBeingWritten) {
+  // A listing far larger than the socket buffers is still being written when
+  // the stop is noticed.
+  const std::string ticket = "\"" + std::string(200 * 1024, 't') + "\"";
+  for (std::size_t i = 0; i < kMaxTickets; ++i) {
+    ASSERT_EQ(post("/api/tickets/dispatch", ticket)->status, 200);
+  }
+  LoopbackConnection connection(port_);
+  ASSERT_TRUE(connection.send("GET /api/tickets/pending HTTP/1.1\r\n\r\n"));
+  ASSERT_TRUE(stop_embedded_hub().ok());
+  const auto reply = connection.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body.size(), kMaxTickets * (ticket.size() + 1) + 1);
+  EXPECT_TRUE(connection.closed_by_peer());
+  wait_until_serving_loop_ends();
+}
+
 // Long deadlines, so only the number of connections matters.
 class CrowdedServerTest : public HubTest {
  protected:
