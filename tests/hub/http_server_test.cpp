@@ -126,10 +126,10 @@ TEST_F(HttpServerTest, OversizedBodyIsRefusedAndNotStored) {
   EXPECT_EQ(get("/api/auth/session")->body, R"({"session":null})");
 }
 
-// Default deadlines, so reading away a large refused body has time to finish.
-class RefusalTest : public HubTest {};
+// Default deadlines, so large transfers have time to finish.
+class DefaultLimitsTest : public HubTest {};
 
-TEST_F(RefusalTest, RefusalReachesAClientThatSendsItsWholeBody) {
+TEST_F(DefaultLimitsTest, RefusalReachesAClientThatSendsItsWholeBody) {
   LoopbackConnection connection(port_);
   // Larger than the socket buffers, so the send only completes if the server reads.
   const std::string body(16 * kMaxRequestBody, 'x');
@@ -209,7 +209,7 @@ TEST_F(HttpServerTest, StopClosesEveryAcceptedConnection) {
   EXPECT_FALSE(LoopbackConnection(port_).connected());
 }
 
-TEST_F(RefusalTest, StopStillFinishesAnAnswerBeingWritten) {
+TEST_F(DefaultLimitsTest, StopStillFinishesAnAnswerBeingWritten) {
   // A listing far larger than the socket buffers is still being written when
   // the stop is noticed.
   const std::string ticket = "\"" + std::string(200 * 1024, 't') + "\"";
