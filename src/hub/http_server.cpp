@@ -161,8 +161,10 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     const auto& request = parser_->get();
-    if (!parser_->is_done() && beast::iequals(request[http::field::expect], "100-continue")) {
-      // RFC 9110 10.1.1: the client waits for this before sending its body.
+    if (!parser_->is_done() && request.version() >= 11 &&
+        beast::iequals(request[http::field::expect], "100-continue")) {
+      // RFC 9110 10.1.1: the client may wait for this before sending its
+      // body; an HTTP/1.0 client must not be sent it.
       writing_ = true;
       asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = shared_from_this()](const error_code& ec, std::size_t) {
