@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -86,6 +87,11 @@ ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& 
   env.push_back("HOME=" + home.root().string());
   env.push_back("XDG_CONFIG_HOME=" + home.config_dir().string());
   env.push_back("PATH=" + path_env);
+  // In sanitizer builds, leaks that belong to the UI libraries are not ours.
+  if (std::getenv("LSAN_OPTIONS") == nullptr) {
+    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + TOVIRA_E2E_LSAN_SUPPRESSIONS +
+                  ":print_suppressions=0");
+  }
   std::vector<char*> envp;
   for (auto& item : env)
     envp.push_back(item.data());
