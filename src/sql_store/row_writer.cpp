@@ -13,7 +13,7 @@ namespace tovira::sql_store {
 
 namespace {
 
-// "0," ... "255," so a BLOB costs one append per byte.
+// "0," ... "255,", padded to four bytes, so each byte of a BLOB is one copy.
 struct ByteTexts {
   char text[256][4] = {};
   unsigned char length[256] = {};
