@@ -191,6 +191,18 @@ TEST_F(DatabasePoolTest, IdleConnectionsCloseAfterTenMinutes) {
   EXPECT_EQ(pool->stats().open, 1u);
 }
 
+TEST_F(DatabasePoolTest, TheMaintenanceThreadClosesIdleConnectionsByItself) {
+  PoolSettings settings;
+  settings.maintenance_interval = 5ms;
+  auto pool = open_pool(settings);
+  clock_.advance(10min);
+  // Waits for the background pass; hangs (and the test runner times out) if
+  // nothing ever reaps.
+  while (pool->stats().open != 0)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(pool->stats().idle, 0u);
+}
+
 TEST_F(DatabasePoolTest, UseResetsTheIdleTime) {
   auto pool = open_pool();
   clock_.advance(9min);
