@@ -7,6 +7,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -81,8 +83,12 @@ constexpr const char* kStandInReporter = R"html(<script>
 std::string percent_decode(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+    const auto hex = [&](std::size_t at) {
+      return std::isxdigit(static_cast<unsigned char>(text[at])) != 0;
+    };
+    if (text[i] == '%' && i + 2 < text.size() && hex(i + 1) && hex(i + 2)) {
+      out +=
+          static_cast<char>(std::strtol(std::string(text.substr(i + 1, 2)).c_str(), nullptr, 16));
       i += 2;
     } else {
       out += text[i];
@@ -153,8 +159,8 @@ TestSite::~TestSite() {
   }
   if (acceptor_.joinable())
     acceptor_.join();
-  for (auto& connection : connections_)
-    connection.join();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return open_connections_ == 0; });
   if (listener_ >= 0)
     ::close(listener_);
 }
@@ -174,7 +180,18 @@ void TestSite::accept_loop() {
       continue;
     // A connection the engine opens ahead of time may never carry a request;
     // its own thread and a receive time-out keep it from holding up others.
-    connections_.emplace_back([this, fd] { serve(fd); });
+    // Pages poll many times a second, so finished threads must not pile up:
+    // they are detached and counted, and the destructor waits for the count.
+    {
+      std::lock_guard lock(mutex_);
+      ++open_connections_;
+    }
+    std::thread([this, fd] {
+      serve(fd);
+      std::lock_guard lock(mutex_);
+      --open_connections_;
+      changed_.notify_all();
+    }).detach();
   }
 }
 
@@ -200,7 +217,7 @@ void TestSite::serve(int fd) {
   std::istringstream headers(data.substr(0, header_end));
   for (std::string header; std::getline(headers, header);) {
     if (header.size() > 15 && strncasecmp(header.c_str(), "content-length:", 15) == 0) {
-      length = std::stoul(header.substr(15));
+      length = std::strtoul(header.c_str() + 15, nullptr, 10);
     }
   }
   request.body = data.substr(header_end + 4);

@@ -74,7 +74,7 @@ class TestSite {
   std::map<std::string, std::deque<std::string>> scripts_;
   std::map<std::string, std::deque<nlohmann::ordered_json>> reports_;
   std::vector<PageLoad> loads_;
-  std::vector<std::thread> connections_;
+  std::size_t open_connections_ = 0;
   std::thread acceptor_;
 };
 
