@@ -39,8 +39,9 @@ TEST(CheckPermission, DecidesByNameWindowAndContent) {
     SCOPED_TRACE(std::string(c.name) + " from " + c.label);
     const auto status = check_permission(table, c.name, Caller{c.label, c.content});
     EXPECT_EQ(status.ok(), c.allowed);
-    if (!status.ok())
+    if (!status.ok()) {
       EXPECT_EQ(status.error(), std::string("Command ") + c.name + " not allowed by ACL");
+    }
   }
 }
 
