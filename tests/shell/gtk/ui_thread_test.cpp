@@ -10,6 +10,14 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// GLib guards its main context with futex-based locks that the thread
+// sanitizer cannot see, so it takes the context's own bookkeeping for races.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libglib-2.0.so\n";
+}
+#endif
+
 namespace tovira::shell::gtk {
 namespace {
 
