@@ -20,11 +20,6 @@ struct SocketAddress {
   socklen_t length = 0;
 };
 
-// `text` without leading and trailing Unicode white space (U+0009..U+000D,
-// U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F,
-// U+205F, U+3000). Text that is not valid UTF-8 at an end stays as it is there.
-std::string_view trim_unicode_white_space(std::string_view text);
-
 // The printer address text: trimmed `printer_ip`, ":", then `port` or 9100.
 std::string printer_address_text(std::string_view printer_ip, std::optional<std::uint16_t> port);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "support/utf8.hpp"
+
 namespace tovira::commands {
 namespace {
 
@@ -72,77 +74,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// One decoded code point and its length in bytes, or nothing for a byte
-// sequence that is not well-formed UTF-8 (overlong forms and surrogates
-// included).
-struct CodePoint {
-  char32_t value;
-  std::size_t length;
-};
-
-std::optional<CodePoint> decode_at(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) {
-    return CodePoint{lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) {
-    return std::nullopt;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) {
-      return std::nullopt;
-    }
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return CodePoint{value, length};
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The text without leading and trailing white space, or nothing when the text
-// is not valid UTF-8.
-std::optional<std::string> trim_utf8(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool seen_content = false;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto point = decode_at(text, at);
-    if (!point) {
-      return std::nullopt;
-    }
-    if (!is_white_space(point->value)) {
-      if (!seen_content) {
-        begin = at;
-        seen_content = true;
-      }
-      end = at + point->length;
-    }
-    at += point->length;
-  }
-  return text.substr(begin, end - begin);
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> get_shared_session_file() {
@@ -162,11 +93,14 @@ std::optional<std::string> load_shared_session() {
   if (!text) {
     return std::nullopt;
   }
-  auto trimmed = trim_utf8(*text);
-  if (!trimmed || trimmed->empty()) {
+  if (!is_valid_utf8(*text)) {
     return std::nullopt;
   }
-  return trimmed;
+  const std::string_view trimmed = trim_unicode_white_space(*text);
+  if (trimmed.empty()) {
+    return std::nullopt;
+  }
+  return std::string(trimmed);
 }
 
 void save_shared_session(std::string_view text) {

@@ -4,7 +4,7 @@
 #include "hub/callback_parser.hpp"
 #include "hub/hub_state.hpp"
 #include "hub/sign_in.hpp"
-#include "hub/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace tovira::hub {
 namespace {

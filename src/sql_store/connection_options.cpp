@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sql_store/store_errors.hpp"
-#include "sql_store/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace tovira::sql_store {
 

@@ -5,7 +5,7 @@
 
 #include "config/identity.hpp"
 #include "sql_store/store_errors.hpp"
-#include "sql_store/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace tovira::sql_store {
 

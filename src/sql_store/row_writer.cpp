@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "sql_store/json_writer.hpp"
-#include "sql_store/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace tovira::sql_store {
 

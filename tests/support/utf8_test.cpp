@@ -1,10 +1,10 @@
-#include "sql_store/utf8.hpp"
+#include "support/utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tovira::sql_store {
+namespace tovira {
 namespace {
 
 TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
@@ -38,5 +38,27 @@ TEST(Utf8, AcceptsWellFormedAndRejectsTheRest) {
   }
 }
 
+TEST(TrimUnicodeWhiteSpace, TrimsBothEnds) {
+  struct Case {
+    std::string text;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"  192.168.1.50\n", "192.168.1.50"},
+      {"\t\v\f\r 1.2.3.4", "1.2.3.4"},
+      {"\u00851.2.3.4\u00A0", "1.2.3.4"},
+      {"\u1680\u2000\u200A1.2.3.4\u2028\u2029\u202F\u205F\u3000", "1.2.3.4"},
+      {"1.2. 3.4", "1.2. 3.4"},            // inner white space stays
+      {"\u200B1.2.3.4", "\u200B1.2.3.4"},  // zero-width space is not white space
+      {"\u00A0", ""},
+      {"", ""},
+      {"\xC2 1.2.3.4 \xC2", "\xC2 1.2.3.4 \xC2"},  // broken UTF-8 at the ends stays
+      {" \xE3\x80", "\xE3\x80"},                   // a cut-off U+3000 is not trimmed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_unicode_white_space(c.text), c.trimmed) << "text: " << c.text;
+  }
+}
+
 }  // namespace
-}  // namespace tovira::sql_store
+}  // namespace tovira
