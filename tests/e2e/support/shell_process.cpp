@@ -87,10 +87,13 @@ ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& 
   env.push_back("HOME=" + home.root().string());
   env.push_back("XDG_CONFIG_HOME=" + home.config_dir().string());
   env.push_back("PATH=" + path_env);
-  // In sanitizer builds, leaks that belong to the UI libraries are not ours.
+  // In sanitizer builds, what the UI libraries keep or race on is not ours.
   if (std::getenv("LSAN_OPTIONS") == nullptr) {
     env.push_back(std::string("LSAN_OPTIONS=suppressions=") + TOVIRA_E2E_LSAN_SUPPRESSIONS +
                   ":print_suppressions=0");
+  }
+  if (std::getenv("TSAN_OPTIONS") == nullptr) {
+    env.push_back(std::string("TSAN_OPTIONS=suppressions=") + TOVIRA_E2E_TSAN_SUPPRESSIONS);
   }
   std::vector<char*> envp;
   for (auto& item : env)
