@@ -73,13 +73,15 @@ std::vector<std::vector<std::string>> TempHome::opener_calls() const {
 }
 
 ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& home,
-                           const std::string& path_env)
+                           const std::string& path_env, DisplayAccess display)
     : error_file_(home.root() / "stderr.txt") {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view item(*entry);
     if (item.starts_with("HOME=") || item.starts_with("XDG_CONFIG_HOME=") ||
-        item.starts_with("PATH=")) {
+        item.starts_with("PATH=") ||
+        (display == DisplayAccess::kNone &&
+         (item.starts_with("DISPLAY=") || item.starts_with("WAYLAND_DISPLAY=")))) {
       continue;
     }
     env.emplace_back(item);

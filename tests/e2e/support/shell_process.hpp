@@ -33,12 +33,14 @@ class TempHome {
   std::filesystem::path root_;
 };
 
-// The real tovira-kds started with a temp home and the given PATH; ended (SIGTERM, then SIGKILL)
-// when this object goes.
+// The real tovira-kds started with a temp home and the given PATH; ended
+// (SIGTERM, then SIGKILL) when this object goes.
 class ShellProcess {
  public:
+  // kNone starts it without DISPLAY, as on a machine without a screen.
+  enum class DisplayAccess { kInherit, kNone };
   ShellProcess(const std::filesystem::path& binary, const TempHome& home,
-               const std::string& path_env);
+               const std::string& path_env, DisplayAccess display = DisplayAccess::kInherit);
   ~ShellProcess();
   ShellProcess(const ShellProcess&) = delete;
   ShellProcess& operator=(const ShellProcess&) = delete;

@@ -19,7 +19,9 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // Windows come and go while the tree is walked; a request on one that just
 // went must not end the test process (Xlib's default handler exits).
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+  return 0;
+}
 
 DisplayPtr open_display() {
   XSetErrorHandler(ignore_x_error);
