@@ -57,8 +57,9 @@ void expect_hub_info(const Json& outcome, bool running, std::uint16_t port, int 
   EXPECT_EQ(info.value("is_running", !running), running);
   EXPECT_EQ(info.value("port", 0), port);
   const std::string ip = info.value("local_ip", "");
-  if (in_own_network())
+  if (in_own_network()) {
     EXPECT_EQ(ip, "127.0.0.1") << "without a route the LAN address falls back to loopback";
+  }
   EXPECT_EQ(info.value("hub_url", ""), "http://" + ip + ":" + std::to_string(port));
   EXPECT_EQ(info.value("tickets_count", -1), tickets);
 }
