@@ -30,7 +30,7 @@ class NoWindows : public tovira::commands::WindowHost {
   bool has_window(std::string_view) override { return false; }
   void show(std::string_view) override {}
   void focus(std::string_view) override {}
-  tovira::Status create_window(const tovira::commands::WindowSpec&) override {
+  tovira::Status create_window(const tovira::commands::WindowRequest&) override {
     return tovira::Error{"no windows here"};
   }
 };

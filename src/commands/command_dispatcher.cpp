@@ -41,7 +41,7 @@ struct CommandDispatcher::Impl {
 
   void open_window(Payload payload, Reply reply) {
     tasks.post([&windows = windows, payload = std::move(payload), reply = std::move(reply)] {
-      auto spec = guarded([&]() -> Answer {
+      auto started = guarded([&]() -> Answer {
         auto bound = bind_secondary_window(payload);
         if (!bound)
           return Error{bound.error()};
@@ -49,8 +49,8 @@ struct CommandDispatcher::Impl {
         return json_null();
       });
       // Binding failed: answered here; otherwise the UI job answers.
-      if (!spec)
-        reply(std::move(spec));
+      if (!started)
+        reply(std::move(started));
     });
   }
 

@@ -91,16 +91,16 @@ Answer run_command(Command command, const Payload& payload, ExternalOpener& open
   return Error{"command " + std::string(command_name(command)) + " does not run here"};
 }
 
-Result<WindowSpec> bind_secondary_window(const Payload& payload) {
+Result<WindowRequest> bind_secondary_window(const Payload& payload) {
   const ArgumentReader args(command_name(Command::kOpenSecondaryWindow), payload);
   TOVIRA_BIND(label, args.required_string("label"));
   TOVIRA_BIND(title, args.required_string("title"));
   TOVIRA_BIND(url, args.required_string("url"));
-  WindowSpec spec;
-  spec.label = std::move(label);
-  spec.title = std::move(title);
-  spec.url = std::move(url);
-  return spec;
+  WindowRequest request;
+  request.label = std::move(label);
+  request.title = std::move(title);
+  request.url = std::move(url);
+  return request;
 }
 
 #undef TOVIRA_BIND

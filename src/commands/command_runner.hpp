@@ -16,6 +16,6 @@ Answer run_command(Command command, const Payload& payload, ExternalOpener& open
 
 // The bound "label", "title" and "url" of open_secondary_window, with the
 // settings of a new secondary window.
-Result<WindowSpec> bind_secondary_window(const Payload& payload);
+Result<WindowRequest> bind_secondary_window(const Payload& payload);
 
 }  // namespace tovira::commands

@@ -4,16 +4,17 @@
 
 namespace tovira::commands {
 
-void open_secondary_window(WindowHost& host, WindowSpec spec, std::function<void(Answer)> reply) {
-  host.post_to_ui([&host, spec = std::move(spec), reply = std::move(reply)] {
-    if (host.has_window(spec.label)) {
+void open_secondary_window(WindowHost& host, WindowRequest request,
+                           std::function<void(Answer)> reply) {
+  host.post_to_ui([&host, request = std::move(request), reply = std::move(reply)] {
+    if (host.has_window(request.label)) {
       // An open window keeps its title, address and size.
-      host.show(spec.label);
-      host.focus(spec.label);
+      host.show(request.label);
+      host.focus(request.label);
       reply(json_null());
       return;
     }
-    auto created = host.create_window(spec);
+    auto created = host.create_window(request);
     if (!created) {
       reply(Error{created.error()});
       return;

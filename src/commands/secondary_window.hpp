@@ -7,10 +7,11 @@
 
 namespace tovira::commands {
 
-// Brings the window labelled `spec.label` to the front, or creates it from
-// `spec` when there is none. Lookup and creation run in one job on the UI
+// Brings the window labelled `request.label` to the front, or creates it from
+// `request` when there is none. Lookup and creation run in one job on the UI
 // thread, so calls for the same new label never make two windows. `reply`
 // gets null, or the shell's refusal, from that job. Any thread.
-void open_secondary_window(WindowHost& host, WindowSpec spec, std::function<void(Answer)> reply);
+void open_secondary_window(WindowHost& host, WindowRequest request,
+                           std::function<void(Answer)> reply);
 
 }  // namespace tovira::commands

@@ -9,7 +9,7 @@
 namespace tovira::commands {
 
 // A new secondary window as open_secondary_window asks for it.
-struct WindowSpec {
+struct WindowRequest {
   std::string label;
   std::string title;
   // Resolved by the shell against the application origin.
@@ -39,7 +39,7 @@ class WindowHost {
   virtual void focus(std::string_view label) = 0;
   // Fails with the shell's own description ("a window with label `x` already
   // exists", the label rule).
-  virtual Status create_window(const WindowSpec& spec) = 0;
+  virtual Status create_window(const WindowRequest& request) = 0;
 };
 
 }  // namespace tovira::commands

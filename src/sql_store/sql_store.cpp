@@ -79,6 +79,20 @@ struct SqlStore::Impl {
   Answer close(const Payload& payload);
   void close_all();
 
+  // Runs `work` on a connection of the query's database. The registry stays
+  // held shared until `work` returns, so a load cannot replace the pool under it.
+  template <class Work>
+  Answer with_connection(const Query& query, Work&& work) {
+    const auto reader = registry.read();
+    DatabasePool* pool = reader.find(query.db);
+    if (pool == nullptr)
+      return errors::not_loaded(query.db);
+    auto connection = pool->acquire();
+    if (!connection)
+      return Error{connection.error()};
+    return std::forward<Work>(work)(*connection.value());
+  }
+
   TaskPool& tasks;
   DatabaseRegistry registry;
 
@@ -147,43 +161,32 @@ Answer SqlStore::Impl::execute(const Payload& payload) {
   auto query = read_query(ArgumentReader("execute", payload));
   if (!query)
     return Error{query.error()};
-  const auto reader = registry.read();
-  DatabasePool* pool = reader.find(query.value().db);
-  if (pool == nullptr)
-    return errors::not_loaded(query.value().db);
-  auto connection = pool->acquire();
-  if (!connection)
-    return Error{connection.error()};
-  auto outcome = run_execute(*connection.value(), query.value().text, query.value().arguments);
-  if (!outcome)
-    return Error{outcome.error()};
-
-  JsonText answer{"["};
-  json_writer::append_unsigned(answer.text, outcome.value().rows_affected);
-  answer.text.push_back(',');
-  json_writer::append_integer(answer.text, outcome.value().last_insert_id);
-  answer.text.push_back(']');
-  return answer;
+  return with_connection(query.value(), [&](Connection& connection) -> Answer {
+    auto outcome = run_execute(connection, query.value().text, query.value().arguments);
+    if (!outcome)
+      return Error{outcome.error()};
+    JsonText answer{"["};
+    json_writer::append_unsigned(answer.text, outcome.value().rows_affected);
+    answer.text.push_back(',');
+    json_writer::append_integer(answer.text, outcome.value().last_insert_id);
+    answer.text.push_back(']');
+    return answer;
+  });
 }
 
 Answer SqlStore::Impl::select(const Payload& payload) {
   auto query = read_query(ArgumentReader("select", payload));
   if (!query)
     return Error{query.error()};
-  const auto reader = registry.read();
-  DatabasePool* pool = reader.find(query.value().db);
-  if (pool == nullptr)
-    return errors::not_loaded(query.value().db);
-  auto connection = pool->acquire();
-  if (!connection)
-    return Error{connection.error()};
-  JsonText answer;
-  if (auto rows =
-          run_select(*connection.value(), query.value().text, query.value().arguments, answer.text);
-      !rows) {
-    return Error{rows.error()};
-  }
-  return answer;
+  return with_connection(query.value(), [&](Connection& connection) -> Answer {
+    JsonText answer;
+    if (auto rows =
+            run_select(connection, query.value().text, query.value().arguments, answer.text);
+        !rows) {
+      return Error{rows.error()};
+    }
+    return answer;
+  });
 }
 
 Answer SqlStore::Impl::close(const Payload& payload) {

@@ -15,8 +15,8 @@ namespace {
 using testing::ReplyLog;
 using testing::WindowHostDouble;
 
-WindowSpec spec(std::string label, std::string title, std::string url) {
-  WindowSpec s;
+WindowRequest request(std::string label, std::string title, std::string url) {
+  WindowRequest s;
   s.label = std::move(label);
   s.title = std::move(title);
   s.url = std::move(url);
@@ -26,7 +26,7 @@ WindowSpec spec(std::string label, std::string title, std::string url) {
 TEST(OpenSecondaryWindow, CreatesANewWindowWithTheSecondaryWindowSettings) {
   ReplyLog replies;
   WindowHostDouble windows;
-  open_secondary_window(windows, spec("orders", "", "/orders?day=today"), replies.reply("open"));
+  open_secondary_window(windows, request("orders", "", "/orders?day=today"), replies.reply("open"));
   ASSERT_EQ(replies.wait(1).at(0).answer, "= null");
   const auto created = windows.created();
   ASSERT_EQ(created.size(), 1u);
@@ -45,10 +45,10 @@ TEST(OpenSecondaryWindow, AnOpenWindowIsBroughtToTheFrontUnchanged) {
   ReplyLog replies;
   WindowHostDouble windows;
   windows.add_window("main");
-  open_secondary_window(windows, spec("orders", "Orders", "/orders"), replies.reply("first"));
-  open_secondary_window(windows, spec("orders", "Other title", "/elsewhere"),
+  open_secondary_window(windows, request("orders", "Orders", "/orders"), replies.reply("first"));
+  open_secondary_window(windows, request("orders", "Other title", "/elsewhere"),
                         replies.reply("second"));
-  open_secondary_window(windows, spec("main", "Main", "/kds"), replies.reply("main"));
+  open_secondary_window(windows, request("main", "Main", "/kds"), replies.reply("main"));
   const auto entries = replies.wait(3);
   ASSERT_EQ(entries.size(), 3u);
   for (const auto& entry : entries)
@@ -63,10 +63,11 @@ TEST(OpenSecondaryWindow, AnOpenWindowIsBroughtToTheFrontUnchanged) {
 TEST(OpenSecondaryWindow, AClosedWindowsLabelOpensANewWindow) {
   ReplyLog replies;
   WindowHostDouble windows;
-  open_secondary_window(windows, spec("orders", "Orders", "/orders"), replies.reply("first"));
+  open_secondary_window(windows, request("orders", "Orders", "/orders"), replies.reply("first"));
   ASSERT_EQ(replies.wait(1).size(), 1u);
   windows.close_window("orders");
-  open_secondary_window(windows, spec("orders", "Orders again", "/orders"), replies.reply("again"));
+  open_secondary_window(windows, request("orders", "Orders again", "/orders"),
+                        replies.reply("again"));
   ASSERT_EQ(replies.wait(2).at(1).answer, "= null");
   EXPECT_EQ(windows.events(), (std::vector<std::string>{"create orders", "create orders"}));
 }
@@ -75,7 +76,7 @@ TEST(OpenSecondaryWindow, TheShellsRefusalIsTheAnswer) {
   ReplyLog replies;
   WindowHostDouble windows;
   for (const char* label : {"with space", "dot.ted", "tab\t"}) {
-    open_secondary_window(windows, spec(label, "t", "/"), replies.reply(label));
+    open_secondary_window(windows, request(label, "t", "/"), replies.reply(label));
   }
   for (const auto& entry : replies.wait(3)) {
     EXPECT_EQ(entry.answer,
@@ -93,7 +94,7 @@ TEST(OpenSecondaryWindow, ConcurrentCallsForOneNewLabelOpenOneWindow) {
   std::vector<std::thread> callers;
   for (int i = 0; i < kCalls; ++i) {
     callers.emplace_back([&, i] {
-      open_secondary_window(windows, spec("kitchen-2", "Kitchen " + std::to_string(i), "/kds"),
+      open_secondary_window(windows, request("kitchen-2", "Kitchen " + std::to_string(i), "/kds"),
                             replies.reply(std::to_string(i)));
     });
   }

@@ -43,10 +43,10 @@ class WindowHostDouble : public WindowHost {
   }
   void show(std::string_view label) override { record("show " + std::string(label)); }
   void focus(std::string_view label) override { record("focus " + std::string(label)); }
-  Status create_window(const WindowSpec& spec) override {
+  Status create_window(const WindowRequest& request) override {
     std::lock_guard lock(mutex_);
     note_thread();
-    for (const char c : spec.label) {
+    for (const char c : request.label) {
       const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
                            (c >= 'A' && c <= 'Z') || c == '-' || c == '/' || c == ':' || c == '_';
       if (!allowed) {
@@ -55,11 +55,11 @@ class WindowHostDouble : public WindowHost {
             "`:` and `_`."};
       }
     }
-    if (!windows_.insert(spec.label).second) {
-      return Error{"a window with label `" + spec.label + "` already exists"};
+    if (!windows_.insert(request.label).second) {
+      return Error{"a window with label `" + request.label + "` already exists"};
     }
-    created_.push_back(spec);
-    events_.push_back("create " + spec.label);
+    created_.push_back(request);
+    events_.push_back("create " + request.label);
     return ok_status();
   }
 
@@ -76,7 +76,7 @@ class WindowHostDouble : public WindowHost {
     std::lock_guard lock(mutex_);
     return events_;
   }
-  std::vector<WindowSpec> created() {
+  std::vector<WindowRequest> created() {
     std::lock_guard lock(mutex_);
     return created_;
   }
@@ -114,7 +114,7 @@ class WindowHostDouble : public WindowHost {
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
   std::set<std::string> windows_;
-  std::vector<WindowSpec> created_;
+  std::vector<WindowRequest> created_;
   std::vector<std::string> events_;
   bool off_ui_thread_ = false;
   std::thread ui_;

@@ -34,16 +34,16 @@ void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& 
   bridge_.app_origin = config.app_origin_parts;
 }
 
-Status GtkWindowHost::create_window(const commands::WindowSpec& spec) {
+Status GtkWindowHost::create_window(const commands::WindowRequest& request) {
   WebWindowSettings settings;
-  settings.label = spec.label;
-  settings.title = spec.title;
-  settings.width = spec.width;
-  settings.height = spec.height;
-  settings.min_width = spec.min_width;
-  settings.min_height = spec.min_height;
-  settings.resizable = spec.resizable;
-  return open(std::move(settings), spec.url);
+  settings.label = request.label;
+  settings.title = request.title;
+  settings.width = request.width;
+  settings.height = request.height;
+  settings.min_width = request.min_width;
+  settings.min_height = request.min_height;
+  settings.resizable = request.resizable;
+  return open(std::move(settings), request.url);
 }
 
 Status GtkWindowHost::create_configured_window(const config::WindowConfig& window) {

@@ -21,7 +21,7 @@ class GtkWindowHost final : public commands::WindowHost {
   bool has_window(std::string_view label) override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
-  Status create_window(const commands::WindowSpec& spec) override;
+  Status create_window(const commands::WindowRequest& request) override;
 
   void start(const config::AppConfig& config, const CommandRouter& router);
   // Opens a window of the configuration record.
