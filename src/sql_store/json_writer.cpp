@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 namespace tovira::sql_store::json_writer {
 
@@ -132,55 +133,75 @@ void append_double(std::string& out, double value) {
   out.append(buffer, write_double(buffer, value));
 }
 
-void append_compact(std::string& out, const nlohmann::json& value) {
+namespace {
+
+// Writes a value that holds no other values; false for arrays and objects.
+bool append_scalar(std::string& out, const nlohmann::json& value) {
   using Kind = nlohmann::json::value_t;
   switch (value.type()) {
     case Kind::null:
     case Kind::discarded:
     case Kind::binary:
       out += "null";
-      return;
+      return true;
     case Kind::boolean:
       out += value.get<bool>() ? "true" : "false";
-      return;
+      return true;
     case Kind::number_integer:
       append_integer(out, value.get<std::int64_t>());
-      return;
+      return true;
     case Kind::number_unsigned:
       append_unsigned(out, value.get<std::uint64_t>());
-      return;
+      return true;
     case Kind::number_float:
       append_double(out, value.get<double>());
-      return;
+      return true;
     case Kind::string:
       append_string(out, value.get_ref<const std::string&>());
-      return;
-    case Kind::array: {
-      out.push_back('[');
-      bool first = true;
-      for (const auto& element : value) {
-        if (!first)
-          out.push_back(',');
-        first = false;
-        append_compact(out, element);
-      }
-      out.push_back(']');
-      return;
+      return true;
+    case Kind::array:
+    case Kind::object:
+      return false;
+  }
+  return false;
+}
+
+// An array or object being written and the next of its elements.
+struct Open {
+  const nlohmann::json* container;
+  nlohmann::json::const_iterator next;
+};
+
+}  // namespace
+
+// Walks with a stack of its own rather than recursing: a value nested
+// hundreds of thousands deep must not overflow the thread's stack.
+void append_compact(std::string& out, const nlohmann::json& value) {
+  if (append_scalar(out, value))
+    return;
+  std::vector<Open> open;
+  out.push_back(value.is_object() ? '{' : '[');
+  open.push_back(Open{&value, value.cbegin()});
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.container->cend()) {
+      out.push_back(top.container->is_object() ? '}' : ']');
+      open.pop_back();
+      continue;
     }
-    case Kind::object: {
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [key, member] : value.items()) {
-        if (!first)
-          out.push_back(',');
-        first = false;
-        append_string(out, key);
-        out.push_back(':');
-        append_compact(out, member);
-      }
-      out.push_back('}');
-      return;
+    if (top.next != top.container->cbegin())
+      out.push_back(',');
+    if (top.container->is_object()) {
+      append_string(out, top.next.key());
+      out.push_back(':');
     }
+    const nlohmann::json& element = *top.next;
+    ++top.next;
+    if (append_scalar(out, element))
+      continue;
+    out.push_back(element.is_object() ? '{' : '[');
+    // `top` may dangle after this push; it is not used again.
+    open.push_back(Open{&element, element.cbegin()});
   }
 }
 

@@ -84,5 +84,25 @@ TEST(JsonWriter, CompactTextOfParsedValues) {
   }
 }
 
+TEST(JsonWriter, ValuesNestedFarDeeperThanAThreadsStackAreWritten) {
+  constexpr std::size_t kDepth = 200000;
+  // Built and compared without recursion; the library frees it iteratively.
+  nlohmann::json deep = nlohmann::json::array({1});
+  for (std::size_t i = 1; i < kDepth; ++i) {
+    nlohmann::json outer = nlohmann::json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  nlohmann::json wrapped = nlohmann::json::object();
+  wrapped["k"] = std::move(deep);
+  wrapped["a"] = nlohmann::json::array({nlohmann::json::object()});
+
+  std::string out;
+  json_writer::append_compact(out, wrapped);
+  const std::string expected =
+      R"({"a":[{}],"k":)" + std::string(kDepth, '[') + "1" + std::string(kDepth, ']') + "}";
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace
 }  // namespace tovira::sql_store
