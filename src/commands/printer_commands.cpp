@@ -46,6 +46,9 @@ Status print_raw_lan(std::string_view printer_ip, std::optional<std::uint16_t> p
   if (auto sent = socket.value().send_all(data); !sent) {
     return prefixed("Failed to write bytes to printer: ", sent.error());
   }
+  if (auto finished = socket.value().finish_sending(kSendTimeout); !finished) {
+    return prefixed("Failed to write bytes to printer: ", finished.error());
+  }
   return ok_status();
 }
 

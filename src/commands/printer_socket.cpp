@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/sockios.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -49,6 +54,20 @@ int wait_for_connect(int fd, Clock::time_point deadline) {
       return errno;
     return error;
   }
+}
+
+// Bytes sent but not yet acknowledged by the peer, or -1 when unknown.
+int unacknowledged_bytes(int fd) {
+  int queued = -1;
+#if defined(SIOCOUTQ)
+  if (::ioctl(fd, SIOCOUTQ, &queued) != 0)
+    return -1;
+#elif defined(SO_NWRITE)
+  socklen_t length = sizeof(queued);
+  if (::getsockopt(fd, SOL_SOCKET, SO_NWRITE, &queued, &length) != 0)
+    return -1;
+#endif
+  return queued;
 }
 
 }  // namespace
@@ -115,6 +134,49 @@ Status PrinterSocket::send_all(std::span<const std::uint8_t> bytes) {
       return system_error(errno);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(sent));
+  }
+  return ok_status();
+}
+
+Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  int left_before = -1;
+  bool peer_open = true;
+  // Acknowledgements give no readiness event: check often at first (a LAN
+  // printer answers within a millisecond or two), then back off.
+  auto pause = std::chrono::milliseconds(1);
+  std::uint8_t discard[4096];
+  for (;;) {
+    const int left = unacknowledged_bytes(fd_);
+    if (left <= 0)
+      break;  // all taken, or no way to tell: close as before
+    if (left_before >= 0 && left < left_before)
+      deadline = Clock::now() + timeout;  // progress restarts the time-out
+    left_before = left;
+    const auto now = Clock::now();
+    if (now >= deadline)
+      return Error{"send timed out"};
+    const auto wait = std::min<Clock::duration>(pause, deadline - now);
+    pollfd entry{fd_, static_cast<short>(peer_open ? POLLIN : 0), 0};
+    const int ready = ::poll(
+        &entry, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+    if (ready < 0 && errno != EINTR)
+      return system_error(errno);
+    if (ready > 0 && (entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = ::recv(fd_, discard, sizeof(discard), MSG_DONTWAIT);
+      if (n == 0) {
+        peer_open = false;
+      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        return system_error(errno);
+      }
+    }
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+  // Whatever arrived last is read too, so that the close does not reset; a
+  // printer that never stops talking cannot hold the call here.
+  for (int reads = 0; reads < 16; ++reads) {
+    if (::recv(fd_, discard, sizeof(discard), MSG_DONTWAIT) <= 0)
+      break;
   }
   return ok_status();
 }

@@ -32,6 +32,14 @@ class PrinterSocket {
   // "send timed out"; bytes already sent stay sent.
   Status send_all(std::span<const std::uint8_t> bytes);
 
+  // Waits until the printer has acknowledged every byte sent, reading and
+  // dropping whatever it sends meanwhile. Closing a socket with unread input
+  // resets the connection, and a reset discards the sent bytes the printer has
+  // not taken yet: without this wait, a printer that reports its status could
+  // lose the end of a job that was answered as printed. Fails with "send timed
+  // out" when the printer takes nothing for `timeout`.
+  Status finish_sending(std::chrono::milliseconds timeout);
+
  private:
   explicit PrinterSocket(int fd) : fd_(fd) {}
 

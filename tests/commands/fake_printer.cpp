@@ -61,8 +61,9 @@ std::uint16_t local_port(int fd) {
 
 }  // namespace
 
-FakePrinter::FakePrinter(LoopbackFamily family, std::uint16_t port) {
-  listen_fd_ = bind_loopback(family, port);
+FakePrinter::FakePrinter(LoopbackFamily family, std::uint16_t port, PrinterManner manner)
+    : manner_(manner) {
+  listen_fd_ = bind_loopback(family, port, manner == PrinterManner::kTalksBack ? 4096 : 0);
   if (listen_fd_ < 0)
     return;
   if (::listen(listen_fd_, 16) != 0)
@@ -103,10 +104,18 @@ void FakePrinter::serve() {
     const int connection = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0)
       continue;
+    const bool talks_back = manner_ == PrinterManner::kTalksBack;
+    if (talks_back) {
+      // A real-time status answer (DLE EOT style): paper present, drawer shut.
+      const std::uint8_t status[] = {0x16, 0x12, 0x12, 0x12};
+      (void)!::send(connection, status, sizeof(status), MSG_NOSIGNAL);
+    }
     Bytes received;
     std::uint8_t buffer[65536];
     for (;;) {
-      const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
+      if (talks_back)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      const ssize_t n = ::recv(connection, buffer, talks_back ? 2048 : sizeof(buffer), 0);
       if (n < 0 && errno == EINTR)
         continue;
       if (n <= 0)

@@ -13,12 +13,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 enum class LoopbackFamily { kIPv4, kIPv6 };
 
+// How a fake printer behaves on a connection. kTalksBack sends a status
+// report as soon as it connects and then takes the job slowly through a small
+// receive buffer, as a busy printer that reports its state does.
+enum class PrinterManner { kQuiet, kTalksBack };
+
 // A raw-port printer on loopback: accepts connections one at a time and
 // records every byte each one sends until it closes.
 class FakePrinter {
  public:
   // Port 0 picks a free one. Check listening() when a fixed port was asked for.
-  explicit FakePrinter(LoopbackFamily family = LoopbackFamily::kIPv4, std::uint16_t port = 0);
+  explicit FakePrinter(LoopbackFamily family = LoopbackFamily::kIPv4, std::uint16_t port = 0,
+                       PrinterManner manner = PrinterManner::kQuiet);
   FakePrinter(const FakePrinter&) = delete;
   FakePrinter& operator=(const FakePrinter&) = delete;
   ~FakePrinter();
@@ -33,6 +39,7 @@ class FakePrinter {
  private:
   void serve();
 
+  PrinterManner manner_;
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;

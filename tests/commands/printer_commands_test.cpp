@@ -50,6 +50,20 @@ TEST(PrintRawLan, LargeJobArrivesWhole) {
   EXPECT_TRUE(jobs->at(0) == job) << "received " << jobs->at(0).size() << " bytes";
 }
 
+// Closing with the printer's status report unread would reset the connection
+// and drop the part of the job still in flight, after answering success.
+TEST(PrintRawLan, JobArrivesWholeWhenThePrinterTalksBack) {
+  FakePrinter printer(LoopbackFamily::kIPv4, 0, testing::PrinterManner::kTalksBack);
+  Bytes job(200 * 1024);
+  for (std::size_t i = 0; i < job.size(); ++i)
+    job[i] = static_cast<std::uint8_t>(i % 251);
+  const auto sent = print_raw_lan("127.0.0.1", printer.port(), job);
+  ASSERT_TRUE(sent.ok()) << sent.error();
+  const auto jobs = printer.jobs(1);
+  ASSERT_TRUE(jobs);
+  EXPECT_TRUE(jobs->at(0) == job) << "received " << jobs->at(0).size() << " of " << job.size();
+}
+
 TEST(PrintRawLan, PrinterIpIsTrimmedOfUnicodeWhiteSpace) {
   FakePrinter printer;
   const char* ips[] = {"  127.0.0.1\n", "\t127.0.0.1\r\n", "\u3000127.0.0.1\u00A0\u2003"};
