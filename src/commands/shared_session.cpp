@@ -38,9 +38,19 @@ class FileDescriptor {
   int fd_;
 };
 
+// A session text is a small JSON object; anything larger is not one.
+constexpr std::size_t kMaxSessionBytes = 1024 * 1024;
+
+// Reads a regular file only: a FIFO or device put at the session path must
+// not block the window or the hub thread that reads it.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.valid()) {
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) > kMaxSessionBytes) {
     return std::nullopt;
   }
   std::string text;
@@ -57,6 +67,9 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
       return std::nullopt;
     }
     text.append(chunk, static_cast<std::size_t>(n));
+    if (text.size() > kMaxSessionBytes) {
+      return std::nullopt;
+    }
   }
 }
 

@@ -107,6 +107,20 @@ TEST_F(SharedSessionTest, MissingFileOrDirectoryInItsPlaceLoadsNothing) {
   EXPECT_FALSE(load_shared_session());
 }
 
+// A FIFO would block an ordinary open until a writer came; a huge file is not
+// a session. Both load as nothing, at once.
+TEST_F(SharedSessionTest, OnlyARegularFileOfSessionSizeLoads) {
+  fs::create_directories(file().parent_path());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_FALSE(load_shared_session());
+  fs::remove(file());
+
+  write(std::string(1024 * 1024 + 1, 'x'));
+  EXPECT_FALSE(load_shared_session());
+  write(std::string(1024 * 1024, 'x'));
+  EXPECT_TRUE(load_shared_session());
+}
+
 TEST_F(SharedSessionTest, SaveCreatesAPrivateDirectoryAndFile) {
   const mode_t previous = ::umask(0);
   save_shared_session("{\"t\":1}");
