@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,9 +28,20 @@ int fail_start(const std::string& message) {
   return kFailedStart;
 }
 
+// The hub may hold many LAN connections at once; the usual soft limit of 1024
+// descriptors would leave too few for the web engine, databases and printers.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
 }  // namespace
 
 int run() {
+  raise_descriptor_limit();
   // Declared first but ended first (below): its remaining tasks use the store
   // and the dispatcher.
   auto tasks = std::make_unique<TaskPool>();

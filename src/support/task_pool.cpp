@@ -1,5 +1,7 @@
 #include "support/task_pool.hpp"
 
+#include <system_error>
+
 namespace tovira {
 
 TaskPool::TaskPool() : TaskPool(Limits{}) {}
@@ -14,7 +16,7 @@ TaskPool::~TaskPool() {
 }
 
 void TaskPool::post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   queue_.push_back(std::move(task));
   // Every idle worker may already have been claimed by an earlier post, so
   // compare against the queue length, not just "is anyone idle".
@@ -22,11 +24,23 @@ void TaskPool::post(std::function<void()> task) {
     wake_.notify_one();
     return;
   }
-  if (threads_ < limits_.max_threads) {
-    ++threads_;
+  if (threads_ >= limits_.max_threads)
+    return;
+  try {
     // Detached: the destructor waits on `threads_` instead of joining, which
-    // also lets idle workers retire on their own.
+    // also lets idle workers retire on their own. The new worker cannot look
+    // at the counts before this lock is released.
     std::thread([this] { worker_loop(); }).detach();
+    ++threads_;
+  } catch (const std::system_error&) {
+    // The system refused a thread. The task stays queued for the workers
+    // there are; with none at all it runs here, late but not lost.
+    if (threads_ > 0)
+      return;
+    auto orphan = std::move(queue_.back());
+    queue_.pop_back();
+    lock.unlock();
+    orphan();
   }
 }
 

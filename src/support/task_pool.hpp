@@ -32,6 +32,8 @@ class TaskPool {
   // Runs every task already posted, then joins the workers.
   ~TaskPool();
 
+  // Never throws for want of threads: when the system refuses one and the
+  // pool has no worker at all, the task runs on the calling thread.
   void post(std::function<void()> task);
 
   // Workers alive at this moment (for tests and benchmarks).
