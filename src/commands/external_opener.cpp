@@ -81,8 +81,7 @@ class SpawnFileActions {
     }
     return 0;
 #else
-    // FIXME: no way to close inherited descriptors here; they are left open.
-    return 0;
+#error "the opener would inherit every descriptor here: add this system's close-from action"
 #endif
   }
 
