@@ -35,6 +35,14 @@ std::string ascii_lower(const char* text) {
   return lower.get();
 }
 
+std::string_view trim_ascii_white_space(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\n\f\r";
+  const auto first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 }  // namespace
 
 Result<Origin> origin_of(std::string_view url) {
@@ -57,11 +65,13 @@ Result<std::string> resolve_url_reference(std::string_view base, std::string_vie
   // The parser takes C strings: a NUL would silently cut the address short.
   if (base.find('\0') != std::string_view::npos || reference.find('\0') != std::string_view::npos)
     return Error{kNulInUrl};
-  const std::string base_text(base);
-  const std::string reference_text(reference);
+  // As a browser's address parser does: white space around the address is
+  // dropped, and a stray "%" is kept as it is rather than refused.
+  const std::string base_text(trim_ascii_white_space(base));
+  const std::string reference_text(trim_ascii_white_space(reference));
   GError* raw_error = nullptr;
   std::unique_ptr<char, CharsFree> resolved(g_uri_resolve_relative(
-      base_text.c_str(), reference_text.c_str(), G_URI_FLAGS_NONE, &raw_error));
+      base_text.c_str(), reference_text.c_str(), G_URI_FLAGS_PARSE_RELAXED, &raw_error));
   std::unique_ptr<GError, ErrorFree> error(raw_error);
   if (!resolved)
     return Error{error ? error->message : "invalid URL"};

@@ -48,6 +48,14 @@ TEST(ResolveUrlReference, ResolvesPathsAgainstTheOriginAndKeepsAbsoluteUrls) {
       {"https://example.test/other", "https://example.test/other"},
       {"//127.0.0.1:3001/x", "http://127.0.0.1:3001/x"},
       {"about:blank", "about:blank"},
+      // Leniencies a browser's address bar shares.
+      {" /kds", "http://127.0.0.1:3000/kds"},
+      {"\t/kds \r\n", "http://127.0.0.1:3000/kds"},
+      {"  https://example.test/x  ", "https://example.test/x"},
+      {"/%zz", "http://127.0.0.1:3000/%zz"},
+      {"/100%", "http://127.0.0.1:3000/100%"},
+      {"/a%20b", "http://127.0.0.1:3000/a%20b"},
+      {"   ", "http://127.0.0.1:3000/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reference);
