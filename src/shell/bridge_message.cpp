@@ -3,6 +3,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 namespace tovira::shell {
 
@@ -62,16 +63,41 @@ std::optional<commands::RawBytes> bytes_of_byte_string(std::string_view text) {
   return bytes;
 }
 
+// Whether the arrays and objects of JSON text `text` open more than `limit`
+// levels deep. Brackets inside strings do not count; the text need not be
+// valid (the parser judges that).
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (in_string) {
+      if (c == '\\')
+        ++at;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit)
+        return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<BridgeCall> parse_bridge_message(std::string_view message) {
   const auto line_end = message.find('\n');
-  if (message.empty() || (message[0] != '0' && message[0] != '1') ||
-      line_end == std::string_view::npos)
+  if (line_end == std::string_view::npos)
     return kMalformed;
   BridgeCall call;
-  call.top_level = message[0] == '1';
-  call.frame_url = message.substr(1, line_end - 1);
+  call.frame_origin = message.substr(0, line_end);
 
   auto rest = message.substr(line_end + 1);
   if (rest.size() < 2 || (rest[0] != 'j' && rest[0] != 'b') || rest[1] != ':')
@@ -97,6 +123,11 @@ Result<BridgeCall> parse_bridge_message(std::string_view message) {
     call.payload = std::move(*bytes);
     return call;
   }
+  // The parser itself copes with any depth, but later walks of the value
+  // recurse; refuse before building it.
+  if (nests_deeper_than(data, kMaxArgumentDepth))
+    return Error{"the IPC call's arguments nest deeper than " + std::to_string(kMaxArgumentDepth) +
+                 " levels"};
   auto args = nlohmann::json::parse(data, nullptr, false);
   if (args.is_discarded())
     return Error{"the IPC call's arguments were not valid JSON"};

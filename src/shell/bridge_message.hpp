@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -14,19 +15,22 @@ namespace tovira::shell {
 struct BridgeCall {
   std::string command;
   commands::Payload payload;
-  // The calling frame's address and whether it is the top frame, as read by
-  // the bridge world.
-  std::string frame_url;
-  bool top_level = false;
+  // The calling document's origin as the bridge world read it: "null" for an
+  // opaque one (sandboxed frames, data: and about: documents).
+  std::string frame_origin;
 };
 
+// Arguments may nest this deep and no deeper: code that walks them later
+// recurses once per level.
+inline constexpr std::size_t kMaxArgumentDepth = 512;
+
 // Parses the one string a call travels in, as UTF-8:
-//   top ("1" or "0"), the frame's address, "\n",
+//   the frame's origin, "\n",
 //   kind ("j" or "b"), ":", the command name's length in UTF-16 code units, ":",
 //   the command name, then the data: JSON text for "j", or for "b" raw bytes
 //   with one character (U+0000 to U+00FF) per byte.
 // Fails with a text for web content when the string has another shape or the
-// JSON does not parse.
+// JSON does not parse or nests deeper than kMaxArgumentDepth.
 Result<BridgeCall> parse_bridge_message(std::string_view message);
 
 }  // namespace tovira::shell

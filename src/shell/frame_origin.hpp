@@ -7,17 +7,11 @@
 
 namespace tovira::shell {
 
-// What the bridge learned about the frame that made a call, from the frame's
-// own isolated script world (page script cannot change either value).
-struct CallingFrame {
-  std::string_view url;
-  bool top_level = false;
-};
-
-// Local content is a top-level page with the application origin's scheme,
-// host and port (any path). Frames inside a page, and every other address,
-// are remote: an application page must not lend its commands to content it
-// embeds.
-config::ContentKind classify_frame(const config::Origin& app_origin, const CallingFrame& frame);
+// A calling document is local content when its own origin, as its bridge world
+// read it, has the application origin's scheme, host and port. Every other
+// document is remote, a frame inside an application page included when its
+// origin differs; an opaque origin ("null": sandboxed frames, data: and
+// about: documents) is never the application's.
+config::ContentKind classify_frame(const config::Origin& app_origin, std::string_view frame_origin);
 
 }  // namespace tovira::shell

@@ -1,5 +1,6 @@
 // Which pages may call which commands: the main window, another path of the
-// application origin, a secondary window, foreign origins and a foreign frame.
+// application origin, a secondary window, foreign origins, and frames of the
+// application origin, of another origin and sandboxed.
 #include <gtest/gtest.h>
 
 #include "commands/fake_printer.hpp"
@@ -31,6 +32,20 @@ class PermissionsE2eTest : public ShellTest {
                                                      label + R"(","url":)" + js(url) + "}"),
                    Expected::resolves(nullptr));
     ASSERT_TRUE(site.wait_loads(path, 1, kLoadTimeout)) << url << " never loaded";
+  }
+
+  // Adds a frame showing `src` (with `attributes`) to the main window's page and
+  // waits for it to load.
+  void add_frame(TestSite& site, const std::string& src, const std::string& path,
+                 const std::string& attributes = "") {
+    run("const holder = document.createElement('div');\n"
+        "holder.innerHTML = '<iframe " +
+        attributes + " src=\"" + src +
+        "\"></iframe>';\n"
+        "document.body.append(holder);\n"
+        "return true;");
+    ASSERT_TRUE(site.wait_loads(path, 1, kLoadTimeout)) << src << " never loaded in a frame";
+    EXPECT_TRUE(site.loads(path).back().has_bridge);
   }
 
   FakePrinter printer_;
@@ -134,27 +149,57 @@ TEST_F(PermissionsE2eTest, ForeignOriginPagesMayCallNothing) {
   EXPECT_FALSE(std::filesystem::exists(home_.config_dir() / "app.tovira.kds" / "foreign.db"));
 }
 
-TEST_F(PermissionsE2eTest, CrossOriginFrameInTheMainWindowMayCallNothing) {
+TEST_F(PermissionsE2eTest, SameOriginFrameInTheMainWindowKeepsItsGrants) {
+  add_frame(*app_site_, "/inner", "/inner");
+  const auto outcomes =
+      calls_on(*app_site_, "/inner",
+               {
+                   {"plugin:window|title", "{}"},
+                   {"print_raw_lan", print_args(printer_, 4)},
+                   {"plugin:sql|execute", R"({"db":"sqlite:x.db","query":"SELECT 1","values":[]})"},
+               });
+  expect_outcome(outcomes[0], Expected::resolves(kMainTitle));
+  expect_outcome(outcomes[1], Expected::resolves(nullptr));
+  expect_outcome(outcomes[2], Expected::rejects(refused("plugin:sql|execute")));
+  const auto jobs = printer_.jobs(1);
+  ASSERT_TRUE(jobs.has_value());
+  EXPECT_EQ(jobs->front(), Bytes{4});
+}
+
+struct ForeignFrame {
+  const char* name;
+  std::uint16_t port;
+  const char* src;
+  const char* path;
+  const char* attributes;
+};
+
+// Another origin, and a sandboxed frame of the application's own address
+// (its origin is opaque).
+const ForeignFrame kForeignFrames[] = {
+    {"cross-origin frame", 3001, "http://127.0.0.1:3001/frame", "/frame", ""},
+    {"sandboxed frame", 3000, "/sandboxed", "/sandboxed", "sandbox=\"allow-scripts\""},
+};
+
+TEST_F(PermissionsE2eTest, ForeignFramesInTheMainWindowMayCallNothing) {
   TestSite other_port(3001);
   ASSERT_TRUE(other_port.listening()) << "127.0.0.1:3001 is taken";
-  run("const frame = document.createElement('iframe');\n"
-      "frame.src = 'http://127.0.0.1:3001/frame';\n"
-      "document.body.append(frame);\n"
-      "return true;");
-  ASSERT_TRUE(other_port.wait_loads("/frame", 1, kLoadTimeout));
-  const auto outcomes =
-      calls_on(other_port, "/frame",
-               {
-                   {"print_raw_lan", print_args(printer_, 66)},
-                   {"plugin:sql|select", R"({"db":"sqlite:x.db","query":"SELECT 1","values":[]})"},
-                   {"open_external_url", R"({"url":"https://example.test/"})"},
-               });
-  const std::vector<std::string> names{"print_raw_lan", "plugin:sql|select", "open_external_url"};
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(names[i] + ": " + outcomes[i].dump());
-    // A frame may lack the bridge altogether; if it has one, the call is refused.
-    EXPECT_EQ(outcomes[i].value("ok", true), false);
-    if (outcomes[i].value("kind", "") != "no-bridge") {
+  for (const auto& frame : kForeignFrames) {
+    SCOPED_TRACE(frame.name);
+    TestSite& site = frame.port == 3001 ? other_port : *app_site_;
+    add_frame(site, frame.src, frame.path, frame.attributes);
+    const std::vector<std::string> names{"print_raw_lan", "plugin:sql|select", "open_external_url",
+                                         "plugin:window|title"};
+    const auto outcomes =
+        calls_on(site, frame.path,
+                 {
+                     {names[0], print_args(printer_, 66)},
+                     {names[1], R"({"db":"sqlite:x.db","query":"SELECT 1","values":[]})"},
+                     {names[2], R"({"url":"https://example.test/"})"},
+                     {names[3], "{}"},
+                 });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i] + ": " + outcomes[i].dump());
       expect_outcome(outcomes[i], Expected::rejects(refused(names[i])));
     }
   }

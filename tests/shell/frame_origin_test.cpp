@@ -7,43 +7,38 @@ namespace {
 
 using config::ContentKind;
 
-TEST(ClassifyFrame, OnlyTopLevelPagesOnTheApplicationOriginAreLocal) {
+TEST(ClassifyFrame, OnlyTheApplicationOriginIsLocal) {
   const config::Origin app{"http", "127.0.0.1", 3000};
   const struct {
-    const char* url;
-    bool top;
+    const char* origin;
     ContentKind expected;
   } cases[] = {
-      {"http://127.0.0.1:3000/kds", true, ContentKind::Local},
-      {"http://127.0.0.1:3000/", true, ContentKind::Local},
-      {"http://127.0.0.1:3000/pos/orders?id=3#x", true, ContentKind::Local},
-      {"HTTP://127.0.0.1:3000/kds", true, ContentKind::Local},
-      // Same page inside a frame of an application page.
-      {"http://127.0.0.1:3000/kds", false, ContentKind::Remote},
-      {"http://127.0.0.1:3001/kds", true, ContentKind::Remote},
-      {"http://localhost:3000/kds", true, ContentKind::Remote},
-      {"https://127.0.0.1:3000/kds", true, ContentKind::Remote},
-      {"http://127.0.0.1/kds", true, ContentKind::Remote},
-      {"http://127.0.0.1:3000@127.0.0.2/kds", true, ContentKind::Remote},
-      {"about:blank", true, ContentKind::Remote},
-      {"data:text/html,<p>x</p>", true, ContentKind::Remote},
-      {"file:///etc/passwd", true, ContentKind::Remote},
-      {"", true, ContentKind::Remote},
-      {"not a url", true, ContentKind::Remote},
+      // The top page and a same-origin frame send the same origin.
+      {"http://127.0.0.1:3000", ContentKind::Local},
+      {"HTTP://127.0.0.1:3000", ContentKind::Local},
+      {"http://127.0.0.1:3001", ContentKind::Remote},
+      {"http://localhost:3000", ContentKind::Remote},
+      {"https://127.0.0.1:3000", ContentKind::Remote},
+      {"http://127.0.0.1", ContentKind::Remote},
+      {"http://127.0.0.1:3000@127.0.0.2", ContentKind::Remote},
+      // Sandboxed frames and data: documents have an opaque origin.
+      {"null", ContentKind::Remote},
+      {"file://", ContentKind::Remote},
+      {"", ContentKind::Remote},
+      {"not a url", ContentKind::Remote},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    EXPECT_EQ(classify_frame(app, CallingFrame{c.url, c.top}), c.expected);
+    SCOPED_TRACE(c.origin);
+    EXPECT_EQ(classify_frame(app, c.origin), c.expected);
   }
 }
 
 TEST(ClassifyFrame, DefaultPortOfTheProductionOriginMatchesAnExplicitOne) {
   const config::Origin app{"https", "workstation.tovira.app", 443};
-  EXPECT_EQ(classify_frame(app, {"https://workstation.tovira.app:443/kds", true}),
-            ContentKind::Local);
-  EXPECT_EQ(classify_frame(app, {"http://workstation.tovira.app/kds", true}), ContentKind::Remote);
-  EXPECT_EQ(classify_frame(app, {"https://evil.workstation.tovira.app/kds", true}),
-            ContentKind::Remote);
+  EXPECT_EQ(classify_frame(app, "https://workstation.tovira.app"), ContentKind::Local);
+  EXPECT_EQ(classify_frame(app, "https://workstation.tovira.app:443"), ContentKind::Local);
+  EXPECT_EQ(classify_frame(app, "http://workstation.tovira.app"), ContentKind::Remote);
+  EXPECT_EQ(classify_frame(app, "https://evil.workstation.tovira.app"), ContentKind::Remote);
 }
 
 }  // namespace

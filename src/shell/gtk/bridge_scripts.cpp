@@ -8,7 +8,7 @@ namespace tovira::shell::gtk {
 // "id:kind:length:" followed by the command name of that length and the data:
 // for kind "j" the arguments as JSON text, for kind "b" raw bytes, one character
 // per byte (the length counts UTF-16 code units, as JavaScript does). The
-// bridge world replaces the id with the frame's position and address before
+// bridge world replaces the id with the document's origin before
 // passing the call on (see bridge_message.hpp). The answer travels as "id\n"
 // followed by the native side's JSON text {"ok":true,"value":...} or
 // {"ok":false,"error":"..."}.
@@ -27,10 +27,9 @@ const char* const kBridgeWorldScript = R"JS((() => {
     const idEnd = call.indexOf(':');
     if (idEnd < 0) return;
     const id = call.slice(0, idEnd);
-    // The address and frame position are read here, in this world, for every
-    // call: page script can change neither.
-    const frame = (window === window.top ? '1' : '0') + location.href + '\n';
-    handler.postMessage(frame + call.slice(idEnd + 1)).then(
+    // The document's origin is read here, in this world, for every call: page
+    // script cannot change it. Sandboxed documents report "null".
+    handler.postMessage(self.origin + '\n' + call.slice(idEnd + 1)).then(
         (text) => answer(id, text),
         (error) => answer(id, stringify({ok: false, error: String(error && error.message || error)})));
   });

@@ -1,7 +1,7 @@
 #include "shell/gtk/script_bridge.hpp"
 
-#include <memory>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace tovira::shell::gtk {
 
@@ -27,14 +27,6 @@ std::optional<std::string> message_text(JSCValue* message) {
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)), context_(ref_object(context)) {}
 
-ScriptReply::ScriptReply(const ScriptReply& other)
-    : reply_(webkit_script_message_reply_ref(other.reply_)),
-      context_(ref_object(other.context_.get())) {}
-
-ScriptReply::~ScriptReply() {
-  webkit_script_message_reply_unref(reply_);
-}
-
 void ScriptReply::send(const Answer& answer) const {
   std::string wrapped;
   if (answer.ok()) {
@@ -49,7 +41,19 @@ void ScriptReply::send(const Answer& answer) const {
         .push_back('}');
   }
   GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), wrapped.c_str()));
-  webkit_script_message_reply_return_value(reply_, value.get());
+  webkit_script_message_reply_return_value(reply_.get(), value.get());
+}
+
+std::uint64_t PendingReplies::add(ScriptReply reply) {
+  const auto id = ++next_id_;
+  replies_.emplace(id, std::move(reply));
+  return id;
+}
+
+void PendingReplies::answer(std::uint64_t id, const Answer& answer) {
+  auto node = replies_.extract(id);
+  if (!node.empty())
+    node.mapped().send(answer);
 }
 
 }  // namespace tovira::shell::gtk

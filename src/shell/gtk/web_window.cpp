@@ -43,6 +43,7 @@ WebWindow::WebWindow(const WebWindowSettings& settings, const BridgeTarget& brid
     : label_(settings.label),
       bridge_(bridge),
       closed_(std::move(closed)),
+      pending_(std::make_shared<PendingReplies>()),
       content_(make_content_manager()) {
   // Connect before registering, so no message can arrive unhandled.
   g_signal_connect(content_.get(), "script-message-with-reply-received::tovira",
@@ -123,26 +124,32 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
     reply.send(Error{call.error()});
     return;
   }
-  const auto content = window.classify(call.value().frame_url, call.value().top_level);
-  // Answers come back on any thread; the web view is reached from the UI
-  // thread only, and without a detour when the answer is already there.
-  auto answer = [reply = std::move(reply)](Answer result) {
+  const auto content = window.classify(call.value().frame_origin);
+  // Answers come back on any thread carrying only the call's number; the
+  // reply is found, sent and released on the UI thread, without a detour when
+  // the answer is already there. An answer for a closed window finds nothing.
+  const auto id = window.pending_->add(std::move(reply));
+  auto deliver = [pending = std::weak_ptr<PendingReplies>(window.pending_),
+                  id](const Answer& result) {
+    if (const auto replies = pending.lock())
+      replies->answer(id, result);
+  };
+  auto answer = [deliver](Answer result) {
     if (on_ui_thread()) {
-      reply.send(result);
+      deliver(result);
       return;
     }
-    post_to_ui_thread([reply, result = std::move(result)] { reply.send(result); });
+    post_to_ui_thread([deliver, result = std::move(result)] { deliver(result); });
   };
   window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
                                content, answer);
 }
 
-config::ContentKind WebWindow::classify(const std::string& frame_url, bool top_level) {
-  // Calls come in runs from one page; parse its address once per run.
-  if (frame_url != last_frame_url_ || top_level != last_top_level_) {
-    last_kind_ = classify_frame(bridge_.app_origin, CallingFrame{frame_url, top_level});
-    last_frame_url_ = frame_url;
-    last_top_level_ = top_level;
+config::ContentKind WebWindow::classify(const std::string& frame_origin) {
+  // Calls come in runs from one page; parse its origin once per run.
+  if (frame_origin != last_frame_origin_) {
+    last_kind_ = classify_frame(bridge_.app_origin, frame_origin);
+    last_frame_origin_ = frame_origin;
   }
   return last_kind_;
 }

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "config/permission_table.hpp"
@@ -16,6 +17,8 @@ class CommandRouter;
 }
 
 namespace tovira::shell::gtk {
+
+class PendingReplies;
 
 struct WebWindowSettings {
   std::string label;
@@ -62,17 +65,19 @@ class WebWindow final : public CallingWindow {
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void handle_script_message(WebWindow& window, JSCValue* message,
                                     WebKitScriptMessageReply* reply);
-  config::ContentKind classify(const std::string& frame_url, bool top_level);
+  config::ContentKind classify(const std::string& frame_origin);
 
   std::string label_;
   const BridgeTarget& bridge_;
   std::function<void()> closed_;
+  // Shared only so that answers can find it while the window lives: they hold
+  // weak references and lock them on the UI thread alone.
+  std::shared_ptr<PendingReplies> pending_;
   GObjectPtr<WebKitUserContentManager> content_;
   // Owned by GTK's list of top-level windows until it is destroyed.
   GtkWidget* window_ = nullptr;
-  // The last calling frame and how it was classified.
-  std::string last_frame_url_;
-  bool last_top_level_ = false;
+  // The last calling origin and how it was classified.
+  std::string last_frame_origin_;
   config::ContentKind last_kind_ = config::ContentKind::Remote;
 };
 

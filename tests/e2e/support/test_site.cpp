@@ -111,7 +111,10 @@ std::string response(int status, std::string_view type, std::string_view body) {
           : status == 204 ? " No Content"
                           : " Not Found")
       << "\r\nContent-Type: " << type << "\r\nContent-Length: " << body.size()
-      << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
+      << "\r\nCache-Control: no-store\r\nConnection: close"
+      // A sandboxed frame's origin is opaque: without this its driver could
+      // not read the scripts of its own site.
+      << "\r\nAccess-Control-Allow-Origin: *\r\n\r\n"
       << body;
   return out.str();
 }
