@@ -1,6 +1,8 @@
 #include "hub/http_server.hpp"
 
 #include <algorithm>
+#include <array>
+#include <boost/asio/completion_condition.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
@@ -11,8 +13,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <optional>
-#include <unordered_set>
 
 #include "hub/hub_state.hpp"
 #include "hub/router.hpp"
@@ -35,7 +39,9 @@ constexpr std::size_t kReadBufferLimit = kMaxRequestHeader + 64 * 1024;
 // How long a closing connection may still deliver input that is dropped.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr std::size_t kDrainChunk = 64 * 1024;
-constexpr std::size_t kKeptAnswerCapacity = 64 * 1024;
+// Once the hub stops, an answer still being written gets at most this long,
+// so a client that does not read cannot hold up the next start.
+constexpr std::chrono::milliseconds kStopGrace{500};
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -63,7 +69,11 @@ class Session;
 
 class HttpServer::Impl {
  public:
-  explicit Impl(const ServerLimits& limits) : limits_(limits), acceptor_(io_), poll_timer_(io_) {}
+  explicit Impl(const ServerLimits& limits)
+      : limits_(limits),
+        connection_cap_(connection_cap(limits.max_connections, soft_descriptor_limit())),
+        acceptor_(io_),
+        poll_timer_(io_) {}
 
   error_code bind(std::uint16_t port) {
     error_code ec;
@@ -91,8 +101,13 @@ class HttpServer::Impl {
 
   const ServerLimits& limits() const { return limits_; }
   bool stopping() const { return stopping_; }
-  void add(Session* session) { sessions_.insert(session); }
-  void remove(Session* session) { sessions_.erase(session); }
+  std::uint64_t add(Session* session) {
+    sessions_.emplace(next_session_id_, session);
+    ++open_sessions_;
+    return next_session_id_++;
+  }
+  void closed_one() { --open_sessions_; }
+  void remove(std::uint64_t id) { sessions_.erase(id); }
 
  private:
   void accept();
@@ -100,11 +115,19 @@ class HttpServer::Impl {
   void arm_poll_timer();
   void on_poll(const error_code& ec);
   void shut_down();
+  bool close_oldest_idle();
 
   ServerLimits limits_;
+  // Half the process's descriptors at most, so that the rest of the program
+  // (web views, databases, printers) still finds some when the LAN crowds in.
+  std::size_t connection_cap_;
   // Declared before the io_context so that sessions destroyed along with
-  // pending handlers can still unregister.
-  std::unordered_set<Session*> sessions_;
+  // pending handlers can still unregister. Keyed by arrival, oldest first.
+  std::map<std::uint64_t, Session*> sessions_;
+  std::uint64_t next_session_id_ = 0;
+  // Sessions whose socket is still open; closed ones linger in the map until
+  // their last handler has run.
+  std::size_t open_sessions_ = 0;
   asio::io_context io_{1};
   tcp::acceptor acceptor_;
   asio::steady_timer poll_timer_;
@@ -117,12 +140,15 @@ class HttpServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl& server)
-      : socket_(std::move(socket)), server_(server) {
-    server_.add(this);
-  }
+      : socket_(std::move(socket)), server_(server), id_(server_.add(this)) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
-  ~Session() { server_.remove(this); }
+  ~Session() {
+    if (open_) {
+      server_.closed_one();
+    }
+    server_.remove(id_);
+  }
 
   void start() { read_request(); }
 
@@ -131,12 +157,29 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_server_stop() {
     if (!writing_) {
       close();
+      return;
     }
+    latest_deadline_ = Clock::now() + kStopGrace;
+    deadline_ = std::min(deadline_, latest_deadline_);
   }
 
   void close_if_late(Clock::time_point now) {
     if (now >= deadline_) {
       close();
+    }
+  }
+
+  // Waiting for a request of which nothing has arrived yet: closing it loses
+  // no work.
+  bool idle() const { return open_ && awaiting_request_ && buffer_.size() == 0; }
+
+  void close() {
+    error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    if (open_) {
+      open_ = false;
+      server_.closed_one();
     }
   }
 
@@ -149,13 +192,15 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(kMaxRequestHeader);
     parser_->body_limit(kMaxRequestBody);
-    deadline_ = Clock::now() + server_.limits().request_timeout;
+    extend_deadline(server_.limits().request_timeout);
+    awaiting_request_ = true;
     http::async_read_header(
         socket_, buffer_, *parser_,
         [self = shared_from_this()](const error_code& ec, std::size_t) { self->on_header(ec); });
   }
 
   void on_header(const error_code& ec) {
+    awaiting_request_ = false;
     if (ec) {
       fail_read(ec);
       return;
@@ -217,12 +262,14 @@ class Session : public std::enable_shared_from_this<Session> {
       answer =
           route_request({method_of(request.method()), request.target(), std::move(request.body())});
     } catch (const std::exception&) {
-      answer = {500, AnswerKind::json, R"({"success":false,"error":"Internal error"})"};
+      answer = {500, AnswerKind::json, R"({"success":false,"error":"Internal error"})", nullptr};
     }
     out_.clear();
-    append_wire_answer(
-        out_, answer,
-        {.keep_alive = keep_alive_, .http_1_0 = request.version() < 11, .omit_body = head});
+    append_wire_header(out_, answer,
+                       {.keep_alive = keep_alive_, .http_1_0 = request.version() < 11});
+    if (!head) {
+      answer_ = std::move(answer);
+    }
     parser_.reset();
     write_out();
   }
@@ -231,29 +278,46 @@ class Session : public std::enable_shared_from_this<Session> {
   // the connection ends once it is sent.
   void send_final(unsigned status, std::string body) {
     keep_alive_ = false;
+    answer_ = {status, AnswerKind::json, std::move(body), nullptr};
     out_.clear();
-    append_wire_answer(out_, {status, AnswerKind::json, std::move(body)},
-                       {.keep_alive = false, .http_1_0 = false, .omit_body = false});
+    append_wire_header(out_, answer_, {.keep_alive = false, .http_1_0 = false});
     write_out();
   }
 
   void write_out() {
-    // Header and body leave in one buffer, one send: no client waits on
-    // Nagle's algorithm and delayed ACKs.
+    // Header and body leave in one gathered send: no client waits on Nagle's
+    // algorithm and delayed ACKs, and a shared listing is not copied.
     writing_ = true;
-    deadline_ = Clock::now() + server_.limits().request_timeout;
-    asio::async_write(socket_, asio::buffer(out_),
-                      [self = shared_from_this()](const error_code& ec, std::size_t) {
-                        self->writing_ = false;
-                        self->release_large_answer();
-                        if (ec) {
-                          self->close();
-                        } else if (!self->keep_alive_) {
-                          self->finish();
-                        } else {
-                          self->read_request();
-                        }
-                      });
+    extend_deadline(server_.limits().request_timeout);
+    const std::string_view body = answer_.body_text();
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(out_),
+                                                    asio::buffer(body.data(), body.size())};
+    sent_ = 0;
+    asio::async_write(
+        socket_, buffers,
+        // The deadline runs from the last progress: a slow
+        // reader gets the whole answer, a stalled one is cut off.
+        [this](const error_code& ec, std::size_t sent) -> std::size_t {
+          if (ec) {
+            return 0;
+          }
+          if (sent > sent_) {
+            sent_ = sent;
+            extend_deadline(server_.limits().request_timeout);
+          }
+          return std::numeric_limits<std::size_t>::max();
+        },
+        [self = shared_from_this()](const error_code& ec, std::size_t) {
+          self->writing_ = false;
+          self->answer_ = {};
+          if (ec) {
+            self->close();
+          } else if (!self->keep_alive_) {
+            self->finish();
+          } else {
+            self->read_request();
+          }
+        });
   }
 
   // Ends a connection after its last answer. Closing at once while the
@@ -263,8 +327,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void finish() {
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    deadline_ =
-        Clock::now() + std::min<Clock::duration>(server_.limits().request_timeout, kLingerTime);
+    extend_deadline(std::min<Clock::duration>(server_.limits().request_timeout, kLingerTime));
     drain();
   }
 
@@ -284,18 +347,8 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
-  // A ticket listing can be large; an idle connection should not keep its
-  // memory until the next answer.
-  void release_large_answer() {
-    if (out_.capacity() > kKeptAnswerCapacity) {
-      std::string().swap(out_);
-    }
-  }
-
-  void close() {
-    error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+  void extend_deadline(Clock::duration allowed) {
+    deadline_ = std::min(Clock::now() + allowed, latest_deadline_);
   }
 
   tcp::socket socket_;
@@ -304,10 +357,19 @@ class Session : public std::enable_shared_from_this<Session> {
   // from the poll instead of arming a timer per operation keeps timer
   // system calls off the per-request path.
   Clock::time_point deadline_;
+  // No deadline reaches past this one, set when the hub stops.
+  Clock::time_point latest_deadline_ = Clock::time_point::max();
   beast::flat_buffer buffer_{kReadBufferLimit};
   std::optional<http::request_parser<http::string_body>> parser_;
+  // The answer being written: its header here, its body (possibly shared
+  // with other connections) held until the write ends.
   std::string out_;
+  HubAnswer answer_;
+  std::size_t sent_ = 0;
   HttpServer::Impl& server_;
+  std::uint64_t id_;
+  bool open_ = true;
+  bool awaiting_request_ = false;
   bool writing_ = false;
   bool keep_alive_ = true;
 };
@@ -342,7 +404,7 @@ void HttpServer::Impl::on_accept(const error_code& ec, tcp::socket socket) {
     return;
   }
   error_code ignored;
-  if (sessions_.size() >= limits_.max_connections) {
+  if (open_sessions_ >= connection_cap_ && !close_oldest_idle()) {
     socket.close(ignored);
   } else {
     socket.set_option(tcp::no_delay(true), ignored);
@@ -353,6 +415,19 @@ void HttpServer::Impl::on_accept(const error_code& ec, tcp::socket socket) {
     }
   }
   accept();
+}
+
+// At the cap a newcomer takes the place of the longest-held connection that
+// is only waiting for a request; when every one is busy, the newcomer is
+// refused instead.
+bool HttpServer::Impl::close_oldest_idle() {
+  for (const auto& [id, session] : sessions_) {
+    if (session->idle()) {
+      session->close();
+      return true;
+    }
+  }
+  return false;
 }
 
 void HttpServer::Impl::arm_poll_timer() {
@@ -368,14 +443,14 @@ void HttpServer::Impl::on_poll(const error_code& ec) {
     shut_down();
   }
   const auto now = Clock::now();
-  for (Session* session : sessions_) {
+  for (const auto& [id, session] : sessions_) {
     session->close_if_late(now);
   }
   if (!stopping_ && accept_paused_) {
     accept_paused_ = false;
     accept();
   }
-  // After a stop, answers still being written keep their deadline; the loop
+  // After a stop, answers still being written get a short grace; the loop
   // ends once the last connection is gone.
   if (!stopping_ || !sessions_.empty()) {
     arm_poll_timer();
@@ -388,7 +463,7 @@ void HttpServer::Impl::shut_down() {
   acceptor_.close(ignored);
   // Closing only cancels pending operations; their handlers run later, so
   // the set does not change while it is walked.
-  for (Session* session : sessions_) {
+  for (const auto& [id, session] : sessions_) {
     session->on_server_stop();
   }
 }

@@ -24,8 +24,8 @@ class HttpServer {
   // The port actually bound.
   std::uint16_t port() const;
   // Serves until HUB_RUNNING reads false, then closes the listener and every
-  // connection (answers being written are finished first) and returns once
-  // all of them are gone.
+  // connection (answers being written get half a second more to finish) and
+  // returns once all of them are gone.
   void run();
 
   class Impl;

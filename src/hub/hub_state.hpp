@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -31,10 +32,13 @@ struct PortRecord {
   std::uint16_t value = 4040;
 };
 
-// Oldest first, at most kMaxTickets entries.
+// Oldest first, at most kMaxTickets entries. `listing` is the joined text of
+// `entries`, built on the first read after a change and shared read-only by
+// every answer that carries it; empty when it must be rebuilt.
 struct TicketList {
   std::mutex mutex;
   std::deque<std::string> entries;
+  std::shared_ptr<const std::string> listing;
 };
 
 struct AuthPayload {

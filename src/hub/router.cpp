@@ -10,11 +10,11 @@ namespace {
 constexpr std::string_view kSuccess = R"({"success":true})";
 
 HubAnswer json(std::string body) {
-  return {200, AnswerKind::json, std::move(body)};
+  return {200, AnswerKind::json, std::move(body), nullptr};
 }
 
 HubAnswer not_found() {
-  return {404, AnswerKind::json, R"({"error":"Not Found"})"};
+  return {404, AnswerKind::json, R"({"error":"Not Found"})", nullptr};
 }
 
 HubAnswer health() {
@@ -25,7 +25,7 @@ HubAnswer health() {
 HubAnswer dispatch(std::string body) {
   if (dispatch_ticket(std::move(body)) == DispatchOutcome::not_one_value) {
     return {400, AnswerKind::json,
-            R"({"success":false,"error":"Ticket must be exactly one JSON value"})"};
+            R"({"success":false,"error":"Ticket must be exactly one JSON value"})", nullptr};
   }
   return json(std::string(kSuccess));
 }
@@ -35,11 +35,11 @@ HubAnswer route_get(std::string_view path, std::string_view target) {
     return health();
   }
   if (path == "/api/tickets/pending" || path == "/api/tickets/dispatch") {
-    return json(pending_tickets_json());
+    return {200, AnswerKind::json, {}, pending_tickets_listing()};
   }
   if (path == "/auth/callback") {
     accept_sign_in_callback(target);
-    return {200, AnswerKind::html, std::string(sign_in_page_html())};
+    return {200, AnswerKind::html, std::string(sign_in_page_html()), nullptr};
   }
   if (path == "/api/auth/session") {
     return json(auth_session_body());
@@ -72,7 +72,7 @@ HubAnswer route_request(HubRequest request) {
   const std::string_view path = request.target.substr(0, request.target.find('?'));
   switch (request.method) {
     case RequestMethod::options:
-      return {204, AnswerKind::preflight, {}};
+      return {204, AnswerKind::preflight, {}, nullptr};
     case RequestMethod::get:
       return route_get(path, request.target);
     case RequestMethod::post:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ struct HubAnswer {
   unsigned status = 200;
   AnswerKind kind = AnswerKind::json;
   std::string body;
+  // Set instead of `body` for a large text that other answers share.
+  std::shared_ptr<const std::string> shared_body;
+
+  std::string_view body_text() const { return shared_body ? *shared_body : body; }
 };
 
 // Hub thread. Runs the matching route to completion. Paths compare byte for

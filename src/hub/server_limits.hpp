@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace tovira::hub {
 
@@ -14,9 +15,18 @@ struct ServerLimits {
   // How often the serving loop reads the running flag and cuts off late
   // connections; bounds how long a stop takes to close the listener.
   std::chrono::milliseconds poll_interval{250};
-  // Connections beyond this are closed as soon as they are accepted.
+  // At most this many connections are open at once (fewer when descriptors
+  // are scarce, see connection_cap): at the cap an idle one makes way for a
+  // newcomer, or the newcomer is closed as soon as it is accepted.
   std::size_t max_connections = 1000;
 };
+
+// The connections a hub may hold: `configured`, but never more than half of
+// the process's descriptors, the rest being left to the rest of the program.
+std::size_t connection_cap(std::size_t configured, std::uint64_t soft_descriptor_limit);
+// The process's current (soft) descriptor limit; the largest value when
+// there is none.
+std::uint64_t soft_descriptor_limit();
 
 inline constexpr std::size_t kMaxRequestBody = 1024 * 1024;
 inline constexpr std::size_t kMaxRequestHeader = 16 * 1024;

@@ -15,6 +15,9 @@ DispatchOutcome dispatch_ticket(std::string body) {
   if (!nlohmann::json::accept(body)) {
     return DispatchOutcome::not_one_value;
   }
+  // A listing no longer current may be the last reference to a large text:
+  // it is released after the lock.
+  std::shared_ptr<const std::string> stale;
   std::lock_guard lock(HUB_TICKETS->mutex);
   auto& entries = HUB_TICKETS->entries;
   // Append first: if that throws, the list is unchanged.
@@ -22,20 +25,22 @@ DispatchOutcome dispatch_ticket(std::string body) {
   if (entries.size() > kMaxTickets) {
     entries.pop_front();
   }
+  stale.swap(HUB_TICKETS->listing);
   return DispatchOutcome::stored;
 }
 
-std::string pending_tickets_json() {
-  std::lock_guard lock(HUB_TICKETS->mutex);
+namespace {
+
+std::string joined_listing(const std::deque<std::string>& entries) {
   std::size_t length = 2;
-  for (const auto& entry : HUB_TICKETS->entries) {
+  for (const auto& entry : entries) {
     length += entry.size() + 1;
   }
   std::string body;
   body.reserve(length);
   body += '[';
   bool first = true;
-  for (const auto& entry : HUB_TICKETS->entries) {
+  for (const auto& entry : entries) {
     if (!first) {
       body += ',';
     }
@@ -46,11 +51,24 @@ std::string pending_tickets_json() {
   return body;
 }
 
+}  // namespace
+
+std::shared_ptr<const std::string> pending_tickets_listing() {
+  std::lock_guard lock(HUB_TICKETS->mutex);
+  auto& listing = HUB_TICKETS->listing;
+  if (!listing) {
+    listing = std::make_shared<const std::string>(joined_listing(HUB_TICKETS->entries));
+  }
+  return listing;
+}
+
 void clear_tickets() {
   std::deque<std::string> dropped;
+  std::shared_ptr<const std::string> dropped_listing;
   {
     std::lock_guard lock(HUB_TICKETS->mutex);
     dropped.swap(HUB_TICKETS->entries);
+    dropped_listing.swap(HUB_TICKETS->listing);
   }
 }
 

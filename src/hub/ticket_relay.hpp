@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace tovira::hub {
@@ -17,7 +18,9 @@ enum class DispatchOutcome {
 // evicting the oldest ticket once kMaxTickets are held.
 DispatchOutcome dispatch_ticket(std::string body);
 // Any thread. "[" + the held tickets joined with "," + "]"; nothing is removed.
-std::string pending_tickets_json();
+// The same text is handed out until the tickets change, so answers being
+// written share one copy however many clients ask.
+std::shared_ptr<const std::string> pending_tickets_listing();
 void clear_tickets();
 std::size_t ticket_count();
 

@@ -26,8 +26,7 @@ std::string_view status_line(unsigned status) {
 
 }  // namespace
 
-void append_wire_answer(std::string& out, const HubAnswer& answer, const WireOptions& options) {
-  out.reserve(out.size() + 200 + answer.body.size());
+void append_wire_header(std::string& out, const HubAnswer& answer, const WireOptions& options) {
   out += status_line(answer.status);
   out += "Access-Control-Allow-Origin: *\r\n";
   switch (answer.kind) {
@@ -45,7 +44,7 @@ void append_wire_answer(std::string& out, const HubAnswer& answer, const WireOpt
   // RFC 9110 8.6: a 204 carries no Content-Length.
   if (answer.status != 204) {
     out += "Content-Length: ";
-    out += std::to_string(answer.body.size());
+    out += std::to_string(answer.body_text().size());
     out += "\r\n";
   }
   if (!options.keep_alive) {
@@ -54,9 +53,6 @@ void append_wire_answer(std::string& out, const HubAnswer& answer, const WireOpt
     out += "Connection: keep-alive\r\n";
   }
   out += "\r\n";
-  if (!options.omit_body) {
-    out += answer.body;
-  }
 }
 
 }  // namespace tovira::hub
