@@ -2,6 +2,7 @@
 // window brought to the front, and the size a new window gets.
 #include <gtest/gtest.h>
 
+#include "commands/fake_printer.hpp"
 #include "e2e/support/shell_fixture.hpp"
 #include "e2e/support/x_window.hpp"
 
@@ -113,6 +114,30 @@ TEST_F(WindowsE2eTest, ClosedWindowFreesItsLabel) {
   expect_outcome(call("open_secondary_window", open), Expected::resolves(nullptr));
   EXPECT_TRUE(app_site_->wait_loads("/closable", 2, kLoadTimeout))
       << "the label did not open a new window";
+}
+
+TEST_F(WindowsE2eTest, AnswerForAClosedWindowIsDropped) {
+  using commands::testing::SilentListener;
+  SilentListener full(SilentListener::Mode::kFullQueue);
+  const std::string slow_print =
+      R"({"printerIp":"127.0.0.1","port":)" + std::to_string(full.port()) + R"(,"data":[1]})";
+  expect_outcome(call("open_secondary_window", window_args("late", "Late", "/late")),
+                 Expected::resolves(nullptr));
+  ASSERT_TRUE(app_site_->wait_loads("/late", 1, kLoadTimeout));
+  // Calls are taken in order: once the quick one is answered, the print is
+  // under way and waits for its connect time-out.
+  const auto started = run_on(*app_site_, "/late",
+                              "call('print_raw_lan', " + slow_print +
+                                  ");\n"
+                                  "return await call('check_desktop_auth_session');");
+  ASSERT_EQ(started, Json::parse(R"({"ok":true,"value":null})"));
+  ASSERT_TRUE(close_window("Late", std::chrono::seconds(30))) << "the window did not close";
+  // The same print from the main window started later, so its answer comes
+  // after the closed window's.
+  const auto main_print = call("print_raw_lan", slow_print);
+  EXPECT_EQ(main_print.value("ok", true), false) << main_print.dump();
+  EXPECT_TRUE(shell_->running()) << "an answer for a closed window ended the program";
+  expect_outcome(call("plugin:window|title", "{}"), Expected::resolves(kMainTitle));
 }
 
 TEST_F(WindowsE2eTest, ClosingTheLastWindowEndsTheProgramWithStatusZero) {
