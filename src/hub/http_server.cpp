@@ -1,5 +1,8 @@
 #include "hub/http_server.hpp"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <array>
 #include <boost/asio/completion_condition.hpp>
@@ -164,9 +167,20 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void close_if_late(Clock::time_point now) {
-    if (now >= deadline_) {
-      close();
+    if (now < deadline_) {
+      return;
     }
+    // The socket buffer may hold megabytes of an answer: a client draining
+    // it is making progress even though no write has completed.
+    if (writing_) {
+      const std::size_t queued = unsent_bytes();
+      if (queued < queued_) {
+        queued_ = queued;
+        extend_deadline(server_.limits().request_timeout);
+        return;
+      }
+    }
+    close();
   }
 
   // Waiting for a request of which nothing has arrived yet: closing it loses
@@ -293,16 +307,18 @@ class Session : public std::enable_shared_from_this<Session> {
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(out_),
                                                     asio::buffer(body.data(), body.size())};
     sent_ = 0;
+    queued_ = std::numeric_limits<std::size_t>::max();
     asio::async_write(
         socket_, buffers,
-        // The deadline runs from the last progress: a slow
-        // reader gets the whole answer, a stalled one is cut off.
+        // The deadline runs from the last progress: a slow reader gets the
+        // whole answer, a stalled one is cut off.
         [this](const error_code& ec, std::size_t sent) -> std::size_t {
           if (ec) {
             return 0;
           }
           if (sent > sent_) {
             sent_ = sent;
+            queued_ = unsent_bytes();
             extend_deadline(server_.limits().request_timeout);
           }
           return std::numeric_limits<std::size_t>::max();
@@ -347,6 +363,15 @@ class Session : public std::enable_shared_from_this<Session> {
                             });
   }
 
+  // Bytes handed to the kernel that the client has not yet acknowledged.
+  std::size_t unsent_bytes() {
+    int queued = 0;
+    if (::ioctl(socket_.native_handle(), SIOCOUTQ, &queued) != 0 || queued < 0) {
+      return 0;
+    }
+    return static_cast<std::size_t>(queued);
+  }
+
   void extend_deadline(Clock::duration allowed) {
     deadline_ = std::min(Clock::now() + allowed, latest_deadline_);
   }
@@ -365,7 +390,10 @@ class Session : public std::enable_shared_from_this<Session> {
   // with other connections) held until the write ends.
   std::string out_;
   HubAnswer answer_;
+  // Bytes of the answer handed to the kernel, and how many of them it still
+  // held when last looked at.
   std::size_t sent_ = 0;
+  std::size_t queued_ = 0;
   HttpServer::Impl& server_;
   std::uint64_t id_;
   bool open_ = true;

@@ -87,7 +87,7 @@ TEST_F(HttpServerTest, ExpectContinueGetsTheInterimAnswerBeforeTheBody) {
   const auto reply = connection.read_reply();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(pending_tickets_json(), "[{\"a\":1}]");
+  EXPECT_EQ(*pending_tickets_listing(), "[{\"a\":1}]");
 }
 
 TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsAccepted) {
@@ -272,20 +272,88 @@ class CappedServerTest : public HubTest {
   }
 };
 
-TEST_F(CappedServerTest, ConnectionsBeyondTheCapAreClosedAndOthersStillServed) {
+TEST_F(CappedServerTest, AtTheCapTheOldestIdleConnectionMakesWay) {
   std::vector<LoopbackConnection> held;
   for (int i = 0; i < 4; ++i) {
     held.emplace_back(port_);
   }
-  // Once the first four are served, all of them are known to be accepted.
+  // Once the first four are served, all of them are accepted and idle.
   for (auto& connection : held) {
     ASSERT_TRUE(connection.send(kHealth));
     ASSERT_EQ(connection.read_reply()->status, 200);
   }
   LoopbackConnection extra(port_);
+  ASSERT_TRUE(extra.send(kHealth));
+  const auto reply = extra.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_TRUE(held[0].closed_by_peer());
+  ASSERT_TRUE(held[1].send(kHealth));
+  const auto kept = held[1].read_reply();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->status, 200);
+}
+
+TEST_F(CappedServerTest, AtTheCapWithEveryConnectionBusyTheNewcomerIsRefused) {
+  std::vector<LoopbackConnection> held;
+  for (int i = 0; i < 4; ++i) {
+    held.emplace_back(port_);
+  }
+  // Each has sent a header and is known to be read: its body is awaited.
+  for (auto& connection : held) {
+    ASSERT_TRUE(
+        connection.send("POST /api/tickets/dispatch HTTP/1.1\r\nContent-Length: 7\r\n"
+                        "Expect: 100-continue\r\n\r\n"));
+    const auto interim = connection.read_reply();
+    ASSERT_TRUE(interim);
+    ASSERT_EQ(interim->status, 100);
+  }
+  LoopbackConnection extra(port_);
   EXPECT_TRUE(extra.closed_by_peer());
-  ASSERT_TRUE(held[0].send(kHealth));
-  EXPECT_EQ(held[0].read_reply()->status, 200);
+  for (auto& connection : held) {
+    ASSERT_TRUE(connection.send("{\"a\":1}"));
+    const auto reply = connection.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+  }
+}
+
+// A listing several times larger than the socket buffers, and the text it
+// must be.
+std::string post_large_listing(std::uint16_t port) {
+  const std::string ticket = "\"" + std::string(200 * 1024, 't') + "\"";
+  std::string listing = "[";
+  for (std::size_t i = 0; i < 30; ++i) {
+    if (request(port, "POST", "/api/tickets/dispatch", ticket)->status != 200) {
+      return {};
+    }
+    listing += (i == 0 ? "" : ",") + ticket;
+  }
+  return listing + "]";
+}
+
+TEST_F(HttpServerTest, SlowReaderGetsTheWholeListingAndAStalledOneIsCutOff) {
+  const std::string listing = post_large_listing(port_);
+  ASSERT_FALSE(listing.empty());
+  const std::string ask = "GET /api/tickets/pending HTTP/1.1\r\nConnection: close\r\n\r\n";
+
+  // Reads far longer in all than the deadline, but never pauses near it.
+  LoopbackConnection slow(port_, 16 * 1024);
+  ASSERT_TRUE(slow.send(ask));
+  const std::string answer = slow.read_until_closed(32 * 1024, 2ms);
+  const auto body_at = answer.find("\r\n\r\n");
+  ASSERT_NE(body_at, std::string::npos);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n"));
+  const std::string_view body = std::string_view(answer).substr(body_at + 4);
+  EXPECT_EQ(body.size(), listing.size());
+  EXPECT_TRUE(body == listing);
+
+  LoopbackConnection stalled(port_, 16 * 1024);
+  ASSERT_TRUE(stalled.send(ask));
+  std::this_thread::sleep_for(limits().request_timeout * 5);
+  const std::string cut = stalled.read_until_closed(256 * 1024, 0ms);
+  EXPECT_TRUE(cut.starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_LT(cut.size(), listing.size());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
+#include <utility>
 
 namespace tovira::hub::testing {
 namespace {
@@ -39,10 +41,15 @@ std::vector<std::string> HttpReply::header_names() const {
   return names;
 }
 
-LoopbackConnection::LoopbackConnection(std::uint16_t port) {
+LoopbackConnection::LoopbackConnection(std::uint16_t port) : LoopbackConnection(port, 0) {}
+
+LoopbackConnection::LoopbackConnection(std::uint16_t port, int receive_buffer) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     return;
+  }
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   }
   timeval guard{60, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
@@ -139,6 +146,21 @@ std::optional<HttpReply> LoopbackConnection::read_reply(bool after_head) {
     pending_.erase(0, size);
   }
   return reply;
+}
+
+std::string LoopbackConnection::read_until_closed(std::size_t chunk,
+                                                  std::chrono::milliseconds pause) {
+  std::string received = std::exchange(pending_, {});
+  std::string buffer(chunk, '\0');
+  while (true) {
+    std::this_thread::sleep_for(pause);
+    const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+    if (n > 0) {
+      received.append(buffer.data(), static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return received;
+    }
+  }
 }
 
 bool LoopbackConnection::closed_by_peer() {

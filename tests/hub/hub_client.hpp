@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ struct HttpReply {
 class LoopbackConnection {
  public:
   explicit LoopbackConnection(std::uint16_t port);
+  // With a small receive buffer, so that an unread answer stays with the
+  // server instead of in this socket.
+  LoopbackConnection(std::uint16_t port, int receive_buffer);
   LoopbackConnection(LoopbackConnection&& other) noexcept;
   LoopbackConnection& operator=(LoopbackConnection&&) = delete;
   ~LoopbackConnection();
@@ -37,6 +42,9 @@ class LoopbackConnection {
   // True when the server closed the connection (end of stream or reset)
   // before sending anything more.
   bool closed_by_peer();
+  // Everything the server sends until it closes, read `chunk` bytes at a
+  // time with a pause before each read, like a slow client.
+  std::string read_until_closed(std::size_t chunk, std::chrono::milliseconds pause);
 
  private:
   bool fill();

@@ -6,6 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -129,6 +134,55 @@ TEST_F(HubLifecycleTest, StopThenStartAtOnceOnTheSamePortSucceeds) {
     EXPECT_EQ(again.value().port, port);
     EXPECT_EQ(request(port, "GET", "/api/health")->status, 200);
   }
+}
+
+TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
+  // The write deadline is far beyond the test: only the short grace given to
+  // answers at a stop lets the next start through.
+  ServerLimits patient;
+  patient.request_timeout = std::chrono::hours(1);
+  patient.poll_interval = std::chrono::milliseconds(50);
+  const auto started = start_embedded_hub_with(0, patient);
+  ASSERT_TRUE(started.ok());
+  const std::uint16_t port = started.value().port;
+  // Far more than the socket buffers hold, so the answer is still being written.
+  const std::string ticket = "\"" + std::string(200 * 1024, 't') + "\"";
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(request(port, "POST", "/api/tickets/dispatch", ticket)->status, 200);
+  }
+  LoopbackConnection stalled(port, 16 * 1024);
+  ASSERT_TRUE(stalled.send("GET /api/tickets/pending HTTP/1.1\r\n\r\n"));
+  ASSERT_FALSE(stalled.closed_by_peer());  // the answer has begun
+
+  // Should the start wait for the write deadline, the client is made to read
+  // after a while so that the test ends, and fails.
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::atomic<bool> rescued{false};
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!done_changed.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+      rescued = true;
+      stalled.read_until_closed(64 * 1024, std::chrono::milliseconds(0));
+    }
+  });
+  const auto stopping = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stop_embedded_hub().ok());
+  const auto again = start_embedded_hub_with(port, patient);
+  const auto elapsed = std::chrono::steady_clock::now() - stopping;
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  done_changed.notify_all();
+  watchdog.join();
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(again.value().is_running);
+  EXPECT_FALSE(rescued.load());
+  EXPECT_EQ(request(port, "GET", "/api/health")->status, 200);
+  std::cout << "start after stop beside a client that never reads took "
+            << std::chrono::duration<double, std::milli>(elapsed).count() << " ms\n";
 }
 
 TEST_F(HubLifecycleTest, StartWithoutPortUsesTheDefault) {

@@ -34,6 +34,21 @@ TEST_F(TicketRelayTest, ListsTicketsInArrivalOrderByteForByte) {
   EXPECT_EQ(status_count(), 3u);
 }
 
+TEST_F(TicketRelayTest, OneListingIsSharedUntilTheTicketsChange) {
+  ASSERT_EQ(post("/api/tickets/dispatch", "1")->status, 200);
+  const auto first = pending_tickets_listing();
+  EXPECT_EQ(pending(), "[1]");
+  EXPECT_EQ(pending_tickets_listing(), first);
+  ASSERT_EQ(post("/api/tickets/dispatch", "2")->status, 200);
+  const auto second = pending_tickets_listing();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(*first, "[1]");  // an answer still holding it is not disturbed
+  EXPECT_EQ(*second, "[1,2]");
+  ASSERT_EQ(post("/api/tickets/clear")->status, 200);
+  EXPECT_EQ(*pending_tickets_listing(), "[]");
+  EXPECT_EQ(*second, "[1,2]");
+}
+
 TEST_F(TicketRelayTest, KeepsTheNewestHundred) {
   for (int i = 1; i <= 101; ++i) {
     ASSERT_EQ(post("/api/tickets/dispatch", std::to_string(i))->status, 200);
