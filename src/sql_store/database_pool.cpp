@@ -60,7 +60,11 @@ void DatabasePool::leave_line_locked(std::uint64_t ticket) {
 }
 
 Result<PooledConnection> DatabasePool::acquire() {
-  const auto deadline = steady_clock::now() + settings_.acquire_timeout;
+  return acquire(steady_clock::now());
+}
+
+Result<PooledConnection> DatabasePool::acquire(steady_clock::time_point since) {
+  const auto deadline = since + settings_.acquire_timeout;
   std::unique_lock lock(mutex_);
   if (closed_)
     return errors::pool_closed();

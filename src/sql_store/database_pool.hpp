@@ -80,6 +80,9 @@ class DatabasePool {
   // A connection within the acquire timeout, or the engine's failure text
   // (timed out, closed pool, or why a new connection could not be opened).
   Result<PooledConnection> acquire();
+  // As acquire(), with the timeout counted from `since`: a caller that has
+  // already waited elsewhere (for admission, say) gets only the time left.
+  Result<PooledConnection> acquire(std::chrono::steady_clock::time_point since);
 
   // Stops handing out connections, wakes every waiting acquirer with the
   // closed-pool error, closes the idle connections and waits until every

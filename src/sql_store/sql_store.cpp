@@ -1,10 +1,14 @@
 #include "sql_store/sql_store.hpp"
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "sql_store/connection.hpp"
 #include "sql_store/connection_options.hpp"
@@ -24,6 +28,11 @@ namespace {
 
 using commands::ArgumentReader;
 using commands::Payload;
+using std::chrono::steady_clock;
+
+// Commands of one database let onto the task pool at once: as many as its pool
+// has connections, so the others wait without holding a thread.
+constexpr std::size_t kAdmittedPerDatabase = PoolSettings{}.max_connections;
 
 // An in-memory database always exists; a file exists when anything (even a
 // directory) is found under its name.
@@ -67,27 +76,66 @@ Result<Query> read_query(const ArgumentReader& args) {
   return Query{std::move(db).value(), std::move(text).value(), bound_values(*values.value())};
 }
 
+// The database an execute or select will wait on, when its arguments are
+// well-formed enough to reach one; commands that will fail on their
+// arguments are not held back.
+std::optional<std::string> database_waited_on(std::string_view command, const Payload& payload) {
+  if (command != "execute" && command != "select")
+    return std::nullopt;
+  const auto* args = std::get_if<nlohmann::json>(&payload);
+  if (args == nullptr || !args->is_object())
+    return std::nullopt;
+  const auto db = args->find("db");
+  const auto query = args->find("query");
+  const auto values = args->find("values");
+  if (db == args->end() || !db->is_string() || query == args->end() || !query->is_string() ||
+      values == args->end() || !values->is_array()) {
+    return std::nullopt;
+  }
+  return db->get<std::string>();
+}
+
 }  // namespace
 
 struct SqlStore::Impl {
   explicit Impl(TaskPool& pool) : tasks(pool) {}
 
-  Answer run(std::string_view command, const Payload& payload);
+  // `since` is when the command was submitted; its wait for a connection
+  // counts from there.
+  Answer run(std::string_view command, const Payload& payload,
+             steady_clock::time_point since = steady_clock::now());
   Answer load(const Payload& payload);
-  Answer execute(const Payload& payload);
-  Answer select(const Payload& payload);
+  Answer execute(const Payload& payload, steady_clock::time_point since);
+  Answer select(const Payload& payload, steady_clock::time_point since);
   Answer close(const Payload& payload);
   void close_all();
+
+  struct Command {
+    std::string name;
+    Payload payload;
+    Reply reply;
+    steady_clock::time_point since;
+  };
+  // Posts a command that has been counted in flight.
+  void post(Command command);
+  // Posts a command of database `db` now, or queues it behind the ones of `db`
+  // already admitted.
+  void admit(const std::string& db, Command command);
+  // Posts an admitted command of `db`.
+  void start(std::string db, Command command);
+  // Lets the next queued command of `db` take the finished one's place.
+  void finished(const std::string& db);
+  void leave_flight();
 
   // Runs `work` on a connection of the query's database. The registry stays
   // held shared until `work` returns, so a load cannot replace the pool under it.
   template <class Work>
-  Answer with_connection(const Query& query, Work&& work) {
+  Answer with_connection(const Query& query, steady_clock::time_point since, Work&& work) {
     const auto reader = registry.read();
     DatabasePool* pool = reader.find(query.db);
     if (pool == nullptr)
       return errors::not_loaded(query.db);
-    auto connection = pool->acquire();
+    auto connection = pool->acquire(since);
     if (!connection)
       return Error{connection.error()};
     return std::forward<Work>(work)(*connection.value());
@@ -100,18 +148,28 @@ struct SqlStore::Impl {
   std::mutex in_flight_mutex;
   std::condition_variable in_flight_done;
   std::size_t in_flight = 0;
+
+  // Per database string: commands admitted and not finished, and the ones
+  // waiting for admission, oldest first. An entry goes when both are empty.
+  struct Admission {
+    std::size_t running = 0;
+    std::deque<Command> waiting;
+  };
+  std::mutex admission_mutex;
+  std::unordered_map<std::string, Admission> admissions;
 };
 
-Answer SqlStore::Impl::run(std::string_view command, const Payload& payload) {
+Answer SqlStore::Impl::run(std::string_view command, const Payload& payload,
+                           steady_clock::time_point since) {
   // Nothing may escape a task: an exception here (out of memory, say) becomes
   // the command's error.
   try {
     if (command == "load")
       return load(payload);
     if (command == "execute")
-      return execute(payload);
+      return execute(payload, since);
     if (command == "select")
-      return select(payload);
+      return select(payload, since);
     return close(payload);
   } catch (const std::exception& failure) {
     return Error{std::string("error communicating with database: ") + failure.what()};
@@ -157,11 +215,11 @@ Answer SqlStore::Impl::load(const Payload& payload) {
   return answer;
 }
 
-Answer SqlStore::Impl::execute(const Payload& payload) {
+Answer SqlStore::Impl::execute(const Payload& payload, steady_clock::time_point since) {
   auto query = read_query(ArgumentReader("execute", payload));
   if (!query)
     return Error{query.error()};
-  return with_connection(query.value(), [&](Connection& connection) -> Answer {
+  return with_connection(query.value(), since, [&](Connection& connection) -> Answer {
     auto outcome = run_execute(connection, query.value().text, query.value().arguments);
     if (!outcome)
       return Error{outcome.error()};
@@ -174,11 +232,11 @@ Answer SqlStore::Impl::execute(const Payload& payload) {
   });
 }
 
-Answer SqlStore::Impl::select(const Payload& payload) {
+Answer SqlStore::Impl::select(const Payload& payload, steady_clock::time_point since) {
   auto query = read_query(ArgumentReader("select", payload));
   if (!query)
     return Error{query.error()};
-  return with_connection(query.value(), [&](Connection& connection) -> Answer {
+  return with_connection(query.value(), since, [&](Connection& connection) -> Answer {
     JsonText answer;
     if (auto rows =
             run_select(connection, query.value().text, query.value().arguments, answer.text);
@@ -212,6 +270,58 @@ void SqlStore::Impl::close_all() {
     reader.find(name)->close();
 }
 
+void SqlStore::Impl::post(Command command) {
+  tasks.post([this, command = std::move(command)] {
+    command.reply(run(command.name, command.payload, command.since));
+    leave_flight();
+  });
+}
+
+void SqlStore::Impl::start(std::string db, Command command) {
+  tasks.post([this, db = std::move(db), command = std::move(command)] {
+    command.reply(run(command.name, command.payload, command.since));
+    finished(db);
+    leave_flight();
+  });
+}
+
+void SqlStore::Impl::admit(const std::string& db, Command command) {
+  {
+    std::lock_guard lock(admission_mutex);
+    Admission& admission = admissions[db];
+    if (admission.running == kAdmittedPerDatabase) {
+      admission.waiting.push_back(std::move(command));
+      return;
+    }
+    ++admission.running;
+  }
+  start(db, std::move(command));
+}
+
+void SqlStore::Impl::finished(const std::string& db) {
+  std::optional<Command> next;
+  {
+    std::lock_guard lock(admission_mutex);
+    const auto found = admissions.find(db);
+    Admission& admission = found->second;
+    if (admission.waiting.empty()) {
+      if (--admission.running == 0)
+        admissions.erase(found);
+      return;
+    }
+    next.emplace(std::move(admission.waiting.front()));
+    admission.waiting.pop_front();
+  }
+  // The slot passes straight to the next command, so `running` stays.
+  start(db, std::move(*next));
+}
+
+void SqlStore::Impl::leave_flight() {
+  std::lock_guard lock(in_flight_mutex);
+  if (--in_flight == 0)
+    in_flight_done.notify_all();
+}
+
 SqlStore::SqlStore(TaskPool& tasks) : impl_(std::make_unique<Impl>(tasks)) {}
 
 SqlStore::~SqlStore() {
@@ -228,14 +338,13 @@ bool SqlStore::dispatch(std::string_view command, commands::Payload payload, Rep
     std::lock_guard lock(impl_->in_flight_mutex);
     ++impl_->in_flight;
   }
-  Impl* impl = impl_.get();
-  impl->tasks.post([impl, command = std::string(command), payload = std::move(payload),
-                    reply = std::move(reply)] {
-    reply(impl->run(command, payload));
-    std::lock_guard lock(impl->in_flight_mutex);
-    if (--impl->in_flight == 0)
-      impl->in_flight_done.notify_all();
-  });
+  auto db = database_waited_on(command, payload);
+  Impl::Command posted{std::string(command), std::move(payload), std::move(reply),
+                       steady_clock::now()};
+  if (db)
+    impl_->admit(*db, std::move(posted));
+  else
+    impl_->post(std::move(posted));
   return true;
 }
 

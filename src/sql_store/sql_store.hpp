@@ -28,7 +28,10 @@ class SqlStore {
 
   // Any thread. `command` is the bare name ("load", not "plugin:sql|load").
   // Returns false, without calling `reply`, for any other name; otherwise
-  // `reply` is called exactly once, on a task pool worker.
+  // `reply` is called exactly once, on a task pool worker. Executes and selects
+  // of one database string take at most as many workers as its pool has
+  // connections; the rest wait their turn in order without holding a worker,
+  // and their wait for a connection counts from here.
   bool dispatch(std::string_view command, commands::Payload payload, Reply reply);
 
   // Synchronous forms, on the calling thread.

@@ -148,6 +148,20 @@ TEST_F(DatabasePoolTest, AcquireTimesOutWhenNothingComesBack) {
   EXPECT_EQ(pool->stats().waiting, 0u);
 }
 
+TEST_F(DatabasePoolTest, TimeAlreadySpentWaitingCountsAgainstTheTimeout) {
+  PoolSettings settings;
+  settings.max_connections = 1;
+  settings.acquire_timeout = 10min;
+  auto pool = open_pool(settings);
+  auto holder = pool->acquire();
+  ASSERT_TRUE(holder.ok());
+  // Waited the whole timeout already: no time is left, so no wait at all.
+  auto late = pool->acquire(std::chrono::steady_clock::now() - settings.acquire_timeout);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "pool timed out while waiting for an open connection");
+  EXPECT_EQ(pool->stats().waiting, 0u);
+}
+
 TEST_F(DatabasePoolTest, CloseWakesWaitersAndWaitsForConnectionsInUse) {
   PoolSettings settings;
   settings.max_connections = 1;

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -410,6 +412,123 @@ TEST_F(SqlStoreTest, ALoadDuringRunningCommandsReplacesThePoolAfterThem) {
   EXPECT_EQ(reload.get(), "\"" + db + "\"");
   for (auto& answer : answers)
     EXPECT_EQ(answer.get(), R"([{"x":1,"steps":300000}])");
+}
+
+// SQL functions the test's queries call, on every connection opened while it
+// is installed: hold() blocks until the test lets it go, note(i) records i.
+class HeldQueries {
+ public:
+  HeldQueries() {
+    current_ = this;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install));
+  }
+  ~HeldQueries() {
+    release_all();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&install));
+    current_ = nullptr;
+  }
+  HeldQueries(const HeldQueries&) = delete;
+  HeldQueries& operator=(const HeldQueries&) = delete;
+
+  void wait_until_holding(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return holding_ == count; });
+  }
+  void release_one() {
+    std::lock_guard lock(mutex_);
+    ++permits_;
+    changed_.notify_all();
+  }
+  void release_all() {
+    std::lock_guard lock(mutex_);
+    permits_ = 1u << 30;
+    changed_.notify_all();
+  }
+  std::vector<int> noted() {
+    std::lock_guard lock(mutex_);
+    return noted_;
+  }
+
+ private:
+  static int install(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_create_function(db, "hold", 0, SQLITE_UTF8, nullptr, &hold, nullptr, nullptr);
+    sqlite3_create_function(db, "note", 1, SQLITE_UTF8, nullptr, &note, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  static void hold(sqlite3_context* context, int, sqlite3_value**) {
+    HeldQueries& self = *current_;
+    std::unique_lock lock(self.mutex_);
+    ++self.holding_;
+    self.changed_.notify_all();
+    self.changed_.wait(lock, [&] { return self.permits_ > 0; });
+    --self.permits_;
+    --self.holding_;
+    sqlite3_result_int(context, 1);
+  }
+  static void note(sqlite3_context* context, int, sqlite3_value** args) {
+    HeldQueries& self = *current_;
+    const int value = sqlite3_value_int(args[0]);
+    {
+      std::lock_guard lock(self.mutex_);
+      self.noted_.push_back(value);
+    }
+    sqlite3_result_int(context, value);
+  }
+
+  static inline HeldQueries* current_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t holding_ = 0;
+  std::size_t permits_ = 0;
+  std::vector<int> noted_;
+};
+
+TEST_F(SqlStoreTest, CommandsWaitingOnOneDatabaseDoNotHoldUpAnother) {
+  HeldQueries held;
+  // Few threads, so commands blocked on one database would soon take them all.
+  TaskPool tasks(TaskPool::Limits{16, std::chrono::seconds(30)});
+  SqlStore store(tasks);
+  ASSERT_TRUE(store.load(json{{"db", "sqlite:busy.db"}}).ok());
+  ASSERT_TRUE(store.load(json{{"db", "sqlite:free.db"}}).ok());
+  std::atomic<int> busy_answers{0};
+  auto run = [&](const std::string& db, const std::string& query, json values, bool count = true) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto answer = promise->get_future();
+    EXPECT_TRUE(store.dispatch("select",
+                               json{{"db", db}, {"query", query}, {"values", std::move(values)}},
+                               [promise, count, &busy_answers](Answer result) {
+                                 if (count)
+                                   ++busy_answers;
+                                 promise->set_value(seen(result));
+                               }));
+    return answer;
+  };
+
+  // Every connection of busy.db in use until the test lets go...
+  std::vector<std::future<std::string>> holders;
+  for (int i = 0; i < 10; ++i)
+    holders.push_back(run("sqlite:busy.db", "SELECT hold() AS h", json::array()));
+  held.wait_until_holding(10);
+  // ...and many more commands in line for them.
+  std::vector<std::future<std::string>> queued;
+  for (int i = 0; i < 40; ++i)
+    queued.push_back(run("sqlite:busy.db", "SELECT note(?) AS i", json::array({i})));
+
+  EXPECT_EQ(run("sqlite:free.db", "SELECT 1 AS one", json::array(), false).get(), R"([{"one":1}])");
+  EXPECT_EQ(busy_answers.load(), 0);
+
+  // One connection comes free: the waiting commands take it one after the
+  // other, in the order they were sent.
+  held.release_one();
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(queued[i].get(), "[{\"i\":" + std::to_string(i) + "}]");
+  std::vector<int> expected(40);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(held.noted(), expected);
+
+  held.release_all();
+  for (auto& holder : holders)
+    EXPECT_EQ(holder.get(), R"([{"h":1}])");
 }
 
 TEST_F(SqlStoreTest, DestroyingTheStoreWaitsForItsCommands) {
