@@ -171,8 +171,9 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     // The socket buffer may hold megabytes of an answer: a client draining
-    // it is making progress even though no write has completed.
-    if (writing_) {
+    // it is making progress even though no write has completed. After a
+    // stop, progress no longer buys time.
+    if (writing_ && now < latest_deadline_) {
       const std::size_t queued = unsent_bytes();
       if (queued < queued_) {
         queued_ = queued;
