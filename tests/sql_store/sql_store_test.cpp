@@ -326,6 +326,26 @@ TEST_F(SqlStoreTest, ABusyDatabaseFailsAfterTheBusyTimeout) {
   EXPECT_EQ(execute("sqlite:busy.db", "INSERT INTO t VALUES (2)"), "[1,2]");
 }
 
+TEST_F(SqlStoreTest, AValueNestedFarDeeperThanAWorkersStackIsBoundAsText) {
+  ASSERT_EQ(load("sqlite:deep.db"), "\"sqlite:deep.db\"");
+  constexpr std::size_t kDepth = 200000;
+  // Built and handed over by moves only: a copy would recurse.
+  json deep = json::array();
+  for (std::size_t i = 1; i < kDepth; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  json values = json::array();
+  values.push_back(std::move(deep));
+  json args = json::object();
+  args["db"] = "sqlite:deep.db";
+  args["query"] = "SELECT length(?1) AS n, substr(?1, 1, 3) AS head";
+  args["values"] = std::move(values);
+  EXPECT_EQ(dispatch("select", std::move(args)).get(),
+            "[{\"n\":" + std::to_string(2 * kDepth) + ",\"head\":\"[[[\"}]");
+}
+
 // Open descriptors of this process on `file`: one per SQLite connection.
 std::size_t descriptors_on(const std::filesystem::path& file) {
   std::size_t count = 0;
