@@ -378,8 +378,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   tcp::socket socket_;
-  // Reading a request, writing an answer or draining input must end by
-  // this point; the server's poll sweeps late connections away. Checking
+  // Reading a request, draining input or the next progress in writing an
+  // answer must come by this point; the server's poll sweeps late
+  // connections away. Checking
   // from the poll instead of arming a timer per operation keeps timer
   // system calls off the per-request path.
   Clock::time_point deadline_;

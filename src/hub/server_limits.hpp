@@ -9,8 +9,9 @@ namespace tovira::hub {
 // Limits that keep the hub responsive on a LAN where any device can connect.
 struct ServerLimits {
   // Whole-request deadline, from the start of the wait for a request (idle
-  // keep-alive time included) until its body is read; the same bound holds
-  // for writing an answer. Cuts off silent and byte-by-byte clients.
+  // keep-alive time included) until its body is read. Cuts off silent and
+  // byte-by-byte clients. An answer being written must make progress at
+  // least this often: slow readers get it all, stalled ones are cut off.
   std::chrono::milliseconds request_timeout{10'000};
   // How often the serving loop reads the running flag and cuts off late
   // connections; bounds how long a stop takes to close the listener.
