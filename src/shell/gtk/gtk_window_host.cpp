@@ -35,39 +35,30 @@ void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& 
 }
 
 Status GtkWindowHost::create_window(const commands::WindowRequest& request) {
-  WebWindowSettings settings;
-  settings.label = request.label;
-  settings.title = request.title;
-  settings.width = request.width;
-  settings.height = request.height;
-  settings.min_width = request.min_width;
-  settings.min_height = request.min_height;
-  settings.resizable = request.resizable;
-  return open(std::move(settings), request.url);
+  config::WindowConfig window;
+  window.label = request.label;
+  window.url = request.url;
+  window.title = request.title;
+  window.width = request.width;
+  window.height = request.height;
+  window.min_width = request.min_width;
+  window.min_height = request.min_height;
+  window.resizable = request.resizable;
+  return open(std::move(window));
 }
 
 Status GtkWindowHost::create_configured_window(const config::WindowConfig& window) {
-  WebWindowSettings settings;
-  settings.label = window.label;
-  settings.title = window.title;
-  settings.width = window.width;
-  settings.height = window.height;
-  settings.min_width = window.min_width;
-  settings.min_height = window.min_height;
-  settings.resizable = window.resizable;
-  settings.centered = window.centered;
-  settings.developer_tools = window.developer_tools;
-  return open(std::move(settings), window.url);
+  return open(window);
 }
 
-Status GtkWindowHost::open(WebWindowSettings settings, std::string_view address) {
+Status GtkWindowHost::open(config::WindowConfig settings) {
   if (windows_.contains(settings.label))
     return Error{"a window with label `" + settings.label + "` already exists"};
   if (auto label = check_window_label(settings.label); !label)
     return label;
-  auto url = config::resolve_url_reference(config_->app_origin, address);
+  auto url = config::resolve_url_reference(config_->app_origin, settings.url);
   if (!url)
-    return Error{"invalid url `" + std::string(address) + "`: " + url.error()};
+    return Error{"invalid url `" + settings.url + "`: " + url.error()};
   settings.url = std::move(url).value();
 
   const std::string label = settings.label;

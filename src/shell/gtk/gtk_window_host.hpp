@@ -28,7 +28,8 @@ class GtkWindowHost final : public commands::WindowHost {
   Status create_configured_window(const config::WindowConfig& window);
 
  private:
-  Status open(WebWindowSettings settings, std::string_view address);
+  // Resolves `window.url` against the application origin and opens it.
+  Status open(config::WindowConfig window);
 
   const config::AppConfig* config_ = nullptr;
   BridgeTarget bridge_;

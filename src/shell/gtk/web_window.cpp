@@ -38,7 +38,7 @@ GObjectPtr<WebKitSettings> make_settings(bool developer_tools) {
 
 }  // namespace
 
-WebWindow::WebWindow(const WebWindowSettings& settings, const BridgeTarget& bridge,
+WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& bridge,
                      std::function<void()> closed)
     : label_(settings.label),
       bridge_(bridge),

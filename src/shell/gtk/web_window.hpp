@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
 #include "shell/calling_window.hpp"
@@ -19,20 +20,6 @@ class CommandRouter;
 namespace tovira::shell::gtk {
 
 class PendingReplies;
-
-struct WebWindowSettings {
-  std::string label;
-  std::string title;
-  // Absolute address to load.
-  std::string url;
-  int width = 0;
-  int height = 0;
-  int min_width = 0;
-  int min_height = 0;
-  bool resizable = true;
-  bool centered = false;
-  bool developer_tools = false;
-};
 
 // What every window's bridge needs: where calls go and which origin is the
 // application's own.
@@ -47,7 +34,8 @@ class WebWindow final : public CallingWindow {
  public:
   // `closed` runs once when the window has been destroyed by the user or the
   // system (not by the destructor); it may delete this object.
-  WebWindow(const WebWindowSettings& settings, const BridgeTarget& bridge,
+  // `settings.url` is the absolute address to load.
+  WebWindow(const config::WindowConfig& settings, const BridgeTarget& bridge,
             std::function<void()> closed);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;
