@@ -92,14 +92,19 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-Result<BridgeCall> parse_bridge_message(std::string_view message) {
-  const auto line_end = message.find('\n');
-  if (line_end == std::string_view::npos)
-    return kMalformed;
-  BridgeCall call;
-  call.frame_origin = message.substr(0, line_end);
+std::optional<NumberedCall> split_call_number(std::string_view call) {
+  NumberedCall numbered;
+  const auto end = call.data() + call.size();
+  const auto [number_end, error] = std::from_chars(call.data(), end, numbered.number);
+  if (error != std::errc{} || number_end == call.data() || number_end == end || *number_end != ':')
+    return std::nullopt;
+  numbered.body = call.substr(static_cast<std::size_t>(number_end - call.data()) + 1);
+  return numbered;
+}
 
-  auto rest = message.substr(line_end + 1);
+Result<BridgeCall> parse_bridge_call(std::string_view body) {
+  BridgeCall call;
+  auto rest = body;
   if (rest.size() < 2 || (rest[0] != 'j' && rest[0] != 'b') || rest[1] != ':')
     return kMalformed;
   const char kind = rest[0];

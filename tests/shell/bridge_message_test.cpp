@@ -7,77 +7,89 @@
 namespace tovira::shell {
 namespace {
 
-TEST(ParseBridgeMessage, ReadsOriginCommandAndJsonArguments) {
-  const auto call =
-      parse_bridge_message("http://127.0.0.1:3000\nj:13:print_raw_lan{\"port\":9100}");
+TEST(SplitCallNumber, TakesTheDigitsBeforeTheFirstColon) {
+  const auto numbered = split_call_number("42:j:1:a{}");
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(numbered->number, 42u);
+  EXPECT_EQ(numbered->body, "j:1:a{}");
+
+  const auto largest = split_call_number("18446744073709551615:");
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->number, 18446744073709551615u);
+  EXPECT_EQ(largest->body, "");
+
+  for (const char* text :
+       {"", "12", ":j:1:a{}", "-1:j", "+1:j", "1a:j", " 1:j", "18446744073709551616:j"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(split_call_number(text));
+  }
+}
+
+TEST(ParseBridgeCall, ReadsCommandAndJsonArguments) {
+  const auto call = parse_bridge_call("j:13:print_raw_lan{\"port\":9100}");
   ASSERT_TRUE(call.ok()) << call.error();
-  EXPECT_EQ(call.value().frame_origin, "http://127.0.0.1:3000");
   EXPECT_EQ(call.value().command, "print_raw_lan");
   EXPECT_EQ(std::get<nlohmann::json>(call.value().payload), nlohmann::json({{"port", 9100}}));
 }
 
-TEST(ParseBridgeMessage, NameLengthCountsUtf16UnitsLikeThePage) {
+TEST(ParseBridgeCall, NameLengthCountsUtf16UnitsLikeThePage) {
   const struct {
     const char* message;
     const char* command;
     const char* data;
   } cases[] = {
       // "é" is one unit, two bytes; the emoji is two units, four bytes.
-      {"null\nj:4:caf\xC3\xA9{}", "caf\xC3\xA9", "{}"},
-      {"null\nj:3:a\xF0\x9F\x8D\x95[1]", "a\xF0\x9F\x8D\x95", "[1]"},
-      {"null\nj:0:null", "", "null"},
+      {"j:4:caf\xC3\xA9{}", "caf\xC3\xA9", "{}"},
+      {"j:3:a\xF0\x9F\x8D\x95[1]", "a\xF0\x9F\x8D\x95", "[1]"},
+      {"j:0:null", "", "null"},
       // Names may hold the separators themselves.
-      {"null\nj:5:a:\nb{1", "a:\nb{", "1"},
+      {"j:5:a:\nb{1", "a:\nb{", "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const auto call = parse_bridge_message(c.message);
+    const auto call = parse_bridge_call(c.message);
     ASSERT_TRUE(call.ok()) << call.error();
     EXPECT_EQ(call.value().command, c.command);
     EXPECT_EQ(std::get<nlohmann::json>(call.value().payload), nlohmann::json::parse(c.data));
   }
 }
 
-TEST(ParseBridgeMessage, NulInsideTheNameIsKept) {
-  const std::string message = "http://127.0.0.1:3000\nj:4:ab" + std::string(1, '\0') + "c{}";
-  const auto call = parse_bridge_message(message);
+TEST(ParseBridgeCall, NulInsideTheNameIsKept) {
+  const std::string message = "j:4:ab" + std::string(1, '\0') + "c{}";
+  const auto call = parse_bridge_call(message);
   ASSERT_TRUE(call.ok()) << call.error();
   EXPECT_EQ(call.value().command, std::string("ab\0c", 4));
 }
 
-TEST(ParseBridgeMessage, ReadsRawBytesOneCharacterPerByte) {
+TEST(ParseBridgeCall, ReadsRawBytesOneCharacterPerByte) {
   // U+0000, U+001B, U+0080 and U+00FF as UTF-8.
-  const std::string message =
-      std::string("http://127.0.0.1:3000\nb:4:ping") + std::string("\0\x1B\xC2\x80\xC3\xBF", 6);
-  const auto call = parse_bridge_message(message);
+  const std::string message = std::string("b:4:ping") + std::string("\0\x1B\xC2\x80\xC3\xBF", 6);
+  const auto call = parse_bridge_call(message);
   ASSERT_TRUE(call.ok()) << call.error();
   EXPECT_EQ(std::get<commands::RawBytes>(call.value().payload),
             (commands::RawBytes{0x00, 0x1B, 0x80, 0xFF}));
 }
 
-TEST(ParseBridgeMessage, RefusesOtherShapes) {
+TEST(ParseBridgeCall, RefusesOtherShapes) {
   const struct {
     const char* name;
     std::string message;
     const char* error;
   } cases[] = {
       {"empty", "", "the IPC call was malformed"},
-      {"no origin line", "http://x", "the IPC call was malformed"},
-      {"unknown kind", "http://x\nx:1:a{}", "the IPC call was malformed"},
-      {"no length", "http://x\nj::a{}", "the IPC call was malformed"},
-      {"negative length", "http://x\nj:-1:a{}", "the IPC call was malformed"},
-      {"name longer than the rest", "http://x\nj:9:ab", "the IPC call was malformed"},
-      {"length splits a surrogate pair", "http://x\nj:1:\xF0\x9F\x8D\x95{}",
-       "the IPC call was malformed"},
-      {"byte above U+00FF", "http://x\nb:1:a\xC4\x80", "the IPC call was malformed"},
-      {"cut byte sequence", "http://x\nb:1:a\xC3", "the IPC call was malformed"},
-      {"JSON that does not parse", "http://x\nj:1:a{",
-       "the IPC call's arguments were not valid JSON"},
-      {"no JSON at all", "http://x\nj:1:a", "the IPC call's arguments were not valid JSON"},
+      {"unknown kind", "x:1:a{}", "the IPC call was malformed"},
+      {"no length", "j::a{}", "the IPC call was malformed"},
+      {"negative length", "j:-1:a{}", "the IPC call was malformed"},
+      {"name longer than the rest", "j:9:ab", "the IPC call was malformed"},
+      {"length splits a surrogate pair", "j:1:\xF0\x9F\x8D\x95{}", "the IPC call was malformed"},
+      {"byte above U+00FF", "b:1:a\xC4\x80", "the IPC call was malformed"},
+      {"cut byte sequence", "b:1:a\xC3", "the IPC call was malformed"},
+      {"JSON that does not parse", "j:1:a{", "the IPC call's arguments were not valid JSON"},
+      {"no JSON at all", "j:1:a", "the IPC call's arguments were not valid JSON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto call = parse_bridge_message(c.message);
+    const auto call = parse_bridge_call(c.message);
     ASSERT_FALSE(call.ok());
     EXPECT_EQ(call.error(), c.error);
   }
@@ -87,7 +99,7 @@ std::string nested(std::size_t depth, const std::string& inside = "") {
   return std::string(depth, '[') + inside + std::string(depth, ']');
 }
 
-TEST(ParseBridgeMessage, RefusesArgumentsNestedDeeperThanTheLimit) {
+TEST(ParseBridgeCall, RefusesArgumentsNestedDeeperThanTheLimit) {
   const std::string deeper = "the IPC call's arguments nest deeper than 512 levels";
   const struct {
     const char* name;
@@ -106,7 +118,7 @@ TEST(ParseBridgeMessage, RefusesArgumentsNestedDeeperThanTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto call = parse_bridge_message("http://x\nj:1:a" + c.data);
+    const auto call = parse_bridge_call("j:1:a" + c.data);
     if (c.error == nullptr) {
       ASSERT_TRUE(call.ok()) << call.error();
       EXPECT_EQ(std::get<nlohmann::json>(call.value().payload), nlohmann::json::parse(c.data));

@@ -7,31 +7,60 @@ namespace tovira::shell::gtk {
 // pass between worlds as they are; objects would not). A call travels as
 // "id:kind:length:" followed by the command name of that length and the data:
 // for kind "j" the arguments as JSON text, for kind "b" raw bytes, one character
-// per byte (the length counts UTF-16 code units, as JavaScript does). The
-// bridge world replaces the id with the document's origin before
-// passing the call on (see bridge_message.hpp). The answer travels as "id\n"
-// followed by the native side's JSON text {"ok":true,"value":...} or
-// {"ok":false,"error":"..."}.
+// per byte (the length counts UTF-16 code units, as JavaScript does).
+//
+// The bridge world gathers the calls of one turn and posts them at its end as
+// one message, ["c", the document's origin, call...], read in this world for
+// every batch: page script cannot change it. The reply and each ticket claim
+// (["w", ticket]) follow reply_ledger.hpp; the answers go to the page world as
+// the reply's JSON array, [id, {"ok":true,"value":...}, id, {"ok":false,...}].
 //
 // Only scripts with access to this window can dispatch these events: its own
 // page and same-origin frames, which could call its bridge directly anyway.
 const char* const kBridgeWorldScript = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.tovira;
+  const post = (message) => handler.postMessage(message);
   const stringify = JSON.stringify;
-  const answer = (id, text) =>
-      window.dispatchEvent(new CustomEvent('tovira-answer', {detail: id + '\n' + text}));
+  const queue = queueMicrotask;
+  let batch = null;
+
+  const deliver = (answers) => {
+    if (answers !== '[]')
+      window.dispatchEvent(new CustomEvent('tovira-answer', {detail: answers}));
+  };
+  const fail = (ids, error) => {
+    const text = String(error && error.message || error);
+    const answers = [];
+    for (const id of ids) answers.push(id, {ok: false, error: text});
+    deliver(stringify(answers));
+  };
+  const received = (reply) => {
+    const cut = reply.indexOf('\n');
+    if (cut > 0) {
+      for (const pair of reply.slice(0, cut).split(' ')) {
+        const colon = pair.indexOf(':');
+        const id = Number(pair.slice(colon + 1));
+        post(['w', pair.slice(0, colon)]).then(received, (error) => fail([id], error));
+      }
+    }
+    deliver(reply.slice(cut + 1));
+  };
+  const flush = () => {
+    const calls = batch;
+    batch = null;
+    post(calls).then(received, (error) =>
+        fail(calls.slice(2).map((call) => Number(call.slice(0, call.indexOf(':')))), error));
+  };
   window.addEventListener('tovira-call', (event) => {
     const call = event.detail;
     if (typeof call !== 'string') return;
-    const idEnd = call.indexOf(':');
-    if (idEnd < 0) return;
-    const id = call.slice(0, idEnd);
-    // The document's origin is read here, in this world, for every call: page
-    // script cannot change it. Sandboxed documents report "null".
-    handler.postMessage(self.origin + '\n' + call.slice(idEnd + 1)).then(
-        (text) => answer(id, text),
-        (error) => answer(id, stringify({ok: false, error: String(error && error.message || error)})));
+    if (batch === null) {
+      // Sandboxed documents report "null".
+      batch = ['c', self.origin];
+      queue(flush);
+    }
+    batch.push(call);
   });
 })();)JS";
 
@@ -41,6 +70,7 @@ const char* const kPageWorldScript = R"JS((() => {
   const stringify = JSON.stringify;
   const fromCharCode = String.fromCharCode;
   const isView = ArrayBuffer.isView;
+  const isArray = Array.isArray;
   const Event = CustomEvent;
   const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
   const pending = new Map();
@@ -49,14 +79,21 @@ const char* const kPageWorldScript = R"JS((() => {
   window.addEventListener('tovira-answer', (event) => {
     const text = event.detail;
     if (typeof text !== 'string') return;
-    const cut = text.indexOf('\n');
-    const id = Number(text.slice(0, cut));
-    const call = pending.get(id);
-    if (call === undefined) return;
-    pending.delete(id);
-    const answer = parse(text.slice(cut + 1));
-    if (answer.ok) call.resolve(answer.value);
-    else call.reject(answer.error);
+    let answers;
+    try {
+      answers = parse(text);
+    } catch (error) {
+      return;
+    }
+    if (!isArray(answers)) return;
+    for (let at = 0; at + 1 < answers.length; at += 2) {
+      const call = pending.get(answers[at]);
+      const answer = answers[at + 1];
+      if (call === undefined || answer === null || typeof answer !== 'object') continue;
+      pending.delete(answers[at]);
+      if (answer.ok) call.resolve(answer.value);
+      else call.reject(answer.error);
+    }
   });
 
   const byteString = (bytes) => {

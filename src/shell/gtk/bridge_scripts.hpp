@@ -8,8 +8,8 @@ namespace tovira::shell::gtk {
 inline constexpr const char* kBridgeWorld = "tovira-world";
 inline constexpr const char* kBridgeHandler = "tovira";
 
-// Runs in the bridge world of every frame at document start. Forwards each call
-// with the frame's own address and whether it is the top frame.
+// Runs in the bridge world of every frame at document start. Forwards the calls
+// of each turn as one message with the document's own origin.
 extern const char* const kBridgeWorldScript;
 
 // Runs in the page's world of every frame at document start, before any page

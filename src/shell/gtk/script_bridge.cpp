@@ -1,6 +1,5 @@
 #include "shell/gtk/script_bridge.hpp"
 
-#include <nlohmann/json.hpp>
 #include <utility>
 
 namespace tovira::shell::gtk {
@@ -11,12 +10,10 @@ struct BytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 
-}  // namespace
-
-std::optional<std::string> message_text(JSCValue* message) {
-  if (!jsc_value_is_string(message))
+std::optional<std::string> string_of(JSCValue* value) {
+  if (!jsc_value_is_string(value))
     return std::nullopt;
-  std::unique_ptr<GBytes, BytesUnref> bytes(jsc_value_to_string_as_bytes(message));
+  std::unique_ptr<GBytes, BytesUnref> bytes(jsc_value_to_string_as_bytes(value));
   if (!bytes)
     return std::nullopt;
   gsize size = 0;
@@ -24,36 +21,32 @@ std::optional<std::string> message_text(JSCValue* message) {
   return std::string(data, size);
 }
 
+}  // namespace
+
+std::optional<std::vector<std::string>> message_strings(JSCValue* message) {
+  if (!jsc_value_is_array(message))
+    return std::nullopt;
+  GObjectPtr<JSCValue> length_value(jsc_value_object_get_property(message, "length"));
+  // An array's length is an unsigned 32-bit number.
+  const auto length = static_cast<guint>(jsc_value_to_double(length_value.get()));
+  std::vector<std::string> strings;
+  strings.reserve(length);
+  for (guint index = 0; index < length; ++index) {
+    GObjectPtr<JSCValue> element(jsc_value_object_get_property_at_index(message, index));
+    auto text = string_of(element.get());
+    if (!text)
+      return std::nullopt;
+    strings.push_back(std::move(*text));
+  }
+  return strings;
+}
+
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)), context_(ref_object(context)) {}
 
-void ScriptReply::send(const Answer& answer) const {
-  std::string wrapped;
-  if (answer.ok()) {
-    const auto& value = answer.value().text;
-    wrapped.reserve(value.size() + 20);
-    wrapped.append(R"({"ok":true,"value":)").append(value).push_back('}');
-  } else {
-    // Error texts may quote bytes web content sent; keep the answer valid JSON.
-    wrapped.append(R"({"ok":false,"error":)")
-        .append(nlohmann::json(answer.error())
-                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
-        .push_back('}');
-  }
-  GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), wrapped.c_str()));
+void ScriptReply::send(const std::string& text) {
+  GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
   webkit_script_message_reply_return_value(reply_.get(), value.get());
-}
-
-std::uint64_t PendingReplies::add(ScriptReply reply) {
-  const auto id = ++next_id_;
-  replies_.emplace(id, std::move(reply));
-  return id;
-}
-
-void PendingReplies::answer(std::uint64_t id, const Answer& answer) {
-  auto node = replies_.extract(id);
-  if (!node.empty())
-    node.mapped().send(answer);
 }
 
 }  // namespace tovira::shell::gtk

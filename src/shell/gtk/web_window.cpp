@@ -1,5 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
+#include <charconv>
+#include <memory>
 #include <utility>
 
 #include "shell/bridge_message.hpp"
@@ -8,6 +10,7 @@
 #include "shell/gtk/bridge_scripts.hpp"
 #include "shell/gtk/script_bridge.hpp"
 #include "shell/gtk/ui_thread.hpp"
+#include "shell/reply_ledger.hpp"
 
 namespace tovira::shell::gtk {
 
@@ -43,7 +46,7 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
     : label_(settings.label),
       bridge_(bridge),
       closed_(std::move(closed)),
-      pending_(std::make_shared<PendingReplies>()),
+      ledger_(std::make_shared<ReplyLedger>()),
       content_(make_content_manager()) {
   // Connect before registering, so no message can arrive unhandled.
   g_signal_connect(content_.get(), "script-message-with-reply-received::tovira",
@@ -116,33 +119,58 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 
 void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
                                       WebKitScriptMessageReply* raw_reply) {
-  ScriptReply reply(raw_reply, jsc_value_get_context(message));
-  const auto text = message_text(message);
-  auto call =
-      text ? parse_bridge_message(*text) : Result<BridgeCall>(Error{"the IPC call was malformed"});
-  if (!call) {
-    reply.send(Error{call.error()});
+  auto reply = std::make_unique<ScriptReply>(raw_reply, jsc_value_get_context(message));
+  // The bridge world sends ["c", its document's origin, call...] for the calls
+  // of one turn, and ["w", ticket] to claim an answer still to come (see
+  // reply_ledger.hpp). Anything else is released unanswered, which WebKit
+  // reports to the sender as a failure.
+  const auto parts = message_strings(message);
+  if (!parts || parts->size() < 2)
+    return;
+  auto& ledger = *window.ledger_;
+  if ((*parts)[0] == "w") {
+    ReplyLedger::Ticket ticket = 0;
+    const auto& digits = (*parts)[1];
+    const auto end = digits.data() + digits.size();
+    const auto [number_end, error] = std::from_chars(digits.data(), end, ticket);
+    if (error != std::errc{} || number_end != end)
+      return;
+    ledger.claim(ticket, std::move(reply));
     return;
   }
-  const auto content = window.classify(call.value().frame_origin);
-  // Answers come back on any thread carrying only the call's number; the
-  // reply is found, sent and released on the UI thread, without a detour when
-  // the answer is already there. An answer for a closed window finds nothing.
-  const auto id = window.pending_->add(std::move(reply));
-  auto deliver = [pending = std::weak_ptr<PendingReplies>(window.pending_),
-                  id](const Answer& result) {
-    if (const auto replies = pending.lock())
-      replies->answer(id, result);
-  };
-  auto answer = [deliver](Answer result) {
-    if (on_ui_thread()) {
-      deliver(result);
-      return;
+  if ((*parts)[0] != "c")
+    return;
+
+  const auto content = window.classify((*parts)[1]);
+  const auto batch = ledger.open_batch(std::move(reply));
+  for (std::size_t index = 2; index < parts->size(); ++index) {
+    const auto numbered = split_call_number((*parts)[index]);
+    if (!numbered)
+      continue;
+    const auto ticket = ledger.add_call(batch, numbered->number);
+    auto call = parse_bridge_call(numbered->body);
+    if (!call) {
+      ledger.answer(ticket, Error{call.error()});
+      continue;
     }
-    post_to_ui_thread([deliver, result = std::move(result)] { deliver(result); });
-  };
-  window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
-                               content, answer);
+    // Answers come back on any thread carrying only the ticket; the ledger
+    // is reached on the UI thread alone, without a detour when the answer is
+    // already there. An answer for a closed window finds nothing.
+    auto answer = [ledger = std::weak_ptr<ReplyLedger>(window.ledger_), ticket](Answer result) {
+      if (on_ui_thread()) {
+        if (const auto alive = ledger.lock())
+          alive->answer(ticket, std::move(result));
+        return;
+      }
+      post_to_ui_thread([ledger, ticket, result = std::move(result)]() mutable {
+        if (const auto alive = ledger.lock())
+          alive->answer(ticket, std::move(result));
+      });
+    };
+    window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
+                                 content, answer);
+  }
+  ledger.close_batch(batch);
 }
 
 config::ContentKind WebWindow::classify(const std::string& frame_origin) {

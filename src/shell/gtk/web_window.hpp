@@ -15,11 +15,10 @@
 
 namespace tovira::shell {
 class CommandRouter;
-}
+class ReplyLedger;
+}  // namespace tovira::shell
 
 namespace tovira::shell::gtk {
-
-class PendingReplies;
 
 // What every window's bridge needs: where calls go and which origin is the
 // application's own.
@@ -60,7 +59,7 @@ class WebWindow final : public CallingWindow {
   std::function<void()> closed_;
   // Shared only so that answers can find it while the window lives: they hold
   // weak references and lock them on the UI thread alone.
-  std::shared_ptr<PendingReplies> pending_;
+  std::shared_ptr<ReplyLedger> ledger_;
   GObjectPtr<WebKitUserContentManager> content_;
   // Owned by GTK's list of top-level windows until it is destroyed.
   GtkWidget* window_ = nullptr;
