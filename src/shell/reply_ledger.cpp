@@ -60,19 +60,20 @@ void ReplyLedger::answer(Ticket ticket, Answer answer) {
     reply(call.waiter);
 }
 
-void ReplyLedger::claim(Ticket ticket, std::unique_ptr<ReplySink> sink) {
-  const auto found = calls_.find(ticket);
-  // Only the page's own bridge claims, once per ticket, after its batch was
-  // answered; anything else has nothing to wait for.
-  if (found == calls_.end() || found->second.waiter != 0) {
-    sink->send(kNothing);
-    return;
+void ReplyLedger::claim(const std::vector<Ticket>& tickets, std::unique_ptr<ReplySink> sink) {
+  const auto id = add_waiter(std::move(sink), true);
+  auto& waiter = waiters_.at(id);
+  for (const auto ticket : tickets) {
+    const auto found = calls_.find(ticket);
+    // Only the page's own bridge claims, once per ticket, after its batch was
+    // answered; anything else has nothing to wait for.
+    if (found == calls_.end() || found->second.waiter != 0)
+      continue;
+    found->second.waiter = id;
+    waiter.tickets.push_back(ticket);
+    waiter.has_answer = waiter.has_answer || found->second.answer.has_value();
   }
-  const auto waiter = add_waiter(std::move(sink), false);
-  waiters_.at(waiter).tickets.push_back(ticket);
-  found->second.waiter = waiter;
-  if (found->second.answer)
-    reply(waiter);
+  close_batch(id);
 }
 
 std::uint64_t ReplyLedger::add_waiter(std::unique_ptr<ReplySink> sink, bool routing) {

@@ -22,9 +22,11 @@ class ReplySink {
 // turn as one batch, so a thousand calls cost one message each way rather than
 // a thousand. A batch is answered as soon as routing it has produced any answer
 // (commands that cannot block are answered while they are routed), carrying
-// every answer it has and a ticket for each call still running; the page then
-// claims each ticket with a message of its own, answered when that call is.
-// A slow call therefore never holds back the quick ones sent beside it.
+// every answer it has and a ticket for each call still running. The page then
+// claims those tickets with one message, answered by the same rule: as soon as
+// any of them is answered, with the answers in and tickets for the rest. A slow
+// call therefore never holds back the quick ones sent beside it, and answers
+// that arrive close together share a message.
 //
 // A reply is one line of "ticket:call " pairs, then a JSON array of call
 // numbers, each followed by {"ok":true,"value":...} or {"ok":false,"error":"..."}:
@@ -37,23 +39,21 @@ class ReplyLedger {
   using BatchId = std::uint64_t;
   using Ticket = std::uint64_t;
 
-  // A reply that nothing is waiting for: to an empty batch or a claim of a
-  // ticket that is not (or no longer) open.
-  static constexpr const char* kNothing = "\n[]";
-
   BatchId open_batch(std::unique_ptr<ReplySink> sink);
   // Files call `call` (the page's number) under batch `batch`, which must be
   // open; its answer goes to `answer(ticket, ...)`.
   Ticket add_call(BatchId batch, std::uint64_t call);
-  // Routing of `batch` is done: replies now if an answer is in, or if it holds
-  // no call at all.
+  // Routing of `batch` is done: replies now if an answer is in, or "\n[]" if
+  // it holds no call at all.
   void close_batch(BatchId batch);
 
   // The answer of `ticket`, at most once; another is ignored. Sent now when
   // its batch is closed and unanswered or the ticket is claimed, else kept.
   void answer(Ticket ticket, Answer answer);
-  // Waits for `ticket` through `sink`: replies at once when its answer is in.
-  void claim(Ticket ticket, std::unique_ptr<ReplySink> sink);
+  // Waits for `tickets` through `sink`: replies at once when an answer is in.
+  // Tickets that are unknown, answered already or claimed by another wait
+  // are left out.
+  void claim(const std::vector<Ticket>& tickets, std::unique_ptr<ReplySink> sink);
 
  private:
   struct Call {

@@ -77,13 +77,13 @@ TEST_F(ReplyLedgerTest, QuickAnswersDoNotWaitForARunningCall) {
     EXPECT_EQ(outbox_.sent[0], std::to_string(slow) + ":2\n[1," + ok("true") + "]");
 
     if (claim_first) {
-      ledger_.claim(slow, sink());
+      ledger_.claim({slow}, sink());
       EXPECT_EQ(outbox_.sent.size(), 1u);
       ledger_.answer(slow, value("null"));
     } else {
       ledger_.answer(slow, value("null"));
       EXPECT_EQ(outbox_.sent.size(), 1u);
-      ledger_.claim(slow, sink());
+      ledger_.claim({slow}, sink());
     }
     ASSERT_EQ(outbox_.sent.size(), 2u);
     EXPECT_EQ(outbox_.sent[1], "\n[2," + ok("null") + "]");
@@ -104,8 +104,8 @@ TEST_F(ReplyLedgerTest, BatchOfRunningCallsRepliesWithTheFirstAnswer) {
   EXPECT_EQ(outbox_.sent[0], std::to_string(a) + ":10 " + std::to_string(c) +
                                  ":12\n[11,{\"ok\":false,\"error\":\"late\"}]");
 
-  ledger_.claim(a, sink());
-  ledger_.claim(c, sink());
+  ledger_.claim({a}, sink());
+  ledger_.claim({c}, sink());
   ledger_.answer(c, value("3"));
   ledger_.answer(a, value("1"));
   ASSERT_EQ(outbox_.sent.size(), 3u);
@@ -116,22 +116,22 @@ TEST_F(ReplyLedgerTest, BatchOfRunningCallsRepliesWithTheFirstAnswer) {
 TEST_F(ReplyLedgerTest, WaitsWithNothingToWaitForAreAnsweredEmptyAtOnce) {
   // A batch whose every call was dropped (no call number) holds no ticket.
   ledger_.close_batch(ledger_.open_batch(sink()));
-  ledger_.claim(12345, sink());
+  ledger_.claim({12345}, sink());
 
   const auto batch = ledger_.open_batch(sink());
   const auto running = ledger_.add_call(batch, 1);
-  ledger_.claim(running, sink());  // its batch is still being routed
+  ledger_.claim({running}, sink());  // its batch is still being routed
   ledger_.close_batch(batch);
   EXPECT_EQ(outbox_.sent.size(), 3u);
   ledger_.answer(running, value("1"));  // the batch's reply carries it
-  ledger_.claim(running, sink());       // delivered already
+  ledger_.claim({running}, sink());     // delivered already
 
   const auto other = ledger_.open_batch(sink());
   const auto late = ledger_.add_call(other, 2);
   ledger_.answer(ledger_.add_call(other, 3), value("0"));
   ledger_.close_batch(other);
-  ledger_.claim(late, sink());
-  ledger_.claim(late, sink());  // claimed twice
+  ledger_.claim({late}, sink());
+  ledger_.claim({late}, sink());  // claimed twice
 
   const std::vector<std::string> expected = {
       "\n[]", "\n[]",
@@ -140,6 +140,30 @@ TEST_F(ReplyLedgerTest, WaitsWithNothingToWaitForAreAnsweredEmptyAtOnce) {
       "\n[]",
   };
   EXPECT_EQ(outbox_.sent, expected);
+}
+
+TEST_F(ReplyLedgerTest, OneClaimWaitsForSeveralAndRelistsThoseStillRunning) {
+  const auto batch = ledger_.open_batch(sink());
+  const auto a = ledger_.add_call(batch, 1);
+  const auto b = ledger_.add_call(batch, 2);
+  const auto c = ledger_.add_call(batch, 3);
+  const auto d = ledger_.add_call(batch, 4);
+  ledger_.close_batch(batch);
+  ledger_.answer(a, value("1"));
+  ASSERT_EQ(outbox_.sent.size(), 1u);
+
+  // Answers that arrive before the claim go out with it at once.
+  ledger_.answer(c, value("3"));
+  ledger_.answer(b, value("2"));
+  ledger_.claim({b, c, d}, sink());
+  ASSERT_EQ(outbox_.sent.size(), 2u);
+  EXPECT_EQ(outbox_.sent[1], std::to_string(d) + ":4\n[2," + ok("2") + ",3," + ok("3") + "]");
+
+  ledger_.claim({d, 999}, sink());
+  EXPECT_EQ(outbox_.sent.size(), 2u);
+  ledger_.answer(d, value("4"));
+  ASSERT_EQ(outbox_.sent.size(), 3u);
+  EXPECT_EQ(outbox_.sent[2], "\n[4," + ok("4") + "]");
 }
 
 TEST_F(ReplyLedgerTest, OnlyTheFirstAnswerOfACallCounts) {
@@ -163,7 +187,7 @@ TEST_F(ReplyLedgerTest, UnsentRepliesAreReleasedWithTheLedger) {
     ledger.answer(a, value("1"));
     EXPECT_EQ(outbox_.sent.size(), 1u);
     // The window closes before the claimed call is answered.
-    ledger.claim(b, sink());
+    ledger.claim({b}, sink());
   }
   {
     ReplyLedger ledger;

@@ -11,9 +11,9 @@ namespace tovira::shell::gtk {
 //
 // The bridge world gathers the calls of one turn and posts them at its end as
 // one message, ["c", the document's origin, call...], read in this world for
-// every batch: page script cannot change it. The reply and each ticket claim
-// (["w", ticket]) follow reply_ledger.hpp; the answers go to the page world as
-// the reply's JSON array, [id, {"ok":true,"value":...}, id, {"ok":false,...}].
+// every batch: page script cannot change it. The reply and the claims of the
+// calls still running (["w", ticket...]) follow reply_ledger.hpp; the answers go to the page world
+// as the reply's JSON array, [id, {"ok":true,"value":...}, id, {"ok":false,...}].
 //
 // Only scripts with access to this window can dispatch these events: its own
 // page and same-origin frames, which could call its bridge directly anyway.
@@ -38,11 +38,16 @@ const char* const kBridgeWorldScript = R"JS((() => {
   const received = (reply) => {
     const cut = reply.indexOf('\n');
     if (cut > 0) {
+      // Claimed first, so the native side can answer while this world is
+      // still handing over the answers that came.
+      const claim = ['w'];
+      const ids = [];
       for (const pair of reply.slice(0, cut).split(' ')) {
         const colon = pair.indexOf(':');
-        const id = Number(pair.slice(colon + 1));
-        post(['w', pair.slice(0, colon)]).then(received, (error) => fail([id], error));
+        claim.push(pair.slice(0, colon));
+        ids.push(Number(pair.slice(colon + 1)));
       }
+      post(claim).then(received, (error) => fail(ids, error));
     }
     deliver(reply.slice(cut + 1));
   };

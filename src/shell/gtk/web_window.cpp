@@ -3,6 +3,7 @@
 #include <charconv>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "shell/bridge_message.hpp"
 #include "shell/command_router.hpp"
@@ -121,7 +122,7 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
                                       WebKitScriptMessageReply* raw_reply) {
   auto reply = std::make_unique<ScriptReply>(raw_reply, jsc_value_get_context(message));
   // The bridge world sends ["c", its document's origin, call...] for the calls
-  // of one turn, and ["w", ticket] to claim an answer still to come (see
+  // of one turn, and ["w", ticket...] to claim answers still to come (see
   // reply_ledger.hpp). Anything else is released unanswered, which WebKit
   // reports to the sender as a failure.
   const auto parts = message_strings(message);
@@ -129,13 +130,16 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
     return;
   auto& ledger = *window.ledger_;
   if ((*parts)[0] == "w") {
-    ReplyLedger::Ticket ticket = 0;
-    const auto& digits = (*parts)[1];
-    const auto end = digits.data() + digits.size();
-    const auto [number_end, error] = std::from_chars(digits.data(), end, ticket);
-    if (error != std::errc{} || number_end != end)
-      return;
-    ledger.claim(ticket, std::move(reply));
+    std::vector<ReplyLedger::Ticket> tickets;
+    for (std::size_t index = 1; index < parts->size(); ++index) {
+      const auto& digits = (*parts)[index];
+      const auto end = digits.data() + digits.size();
+      ReplyLedger::Ticket ticket = 0;
+      const auto [number_end, error] = std::from_chars(digits.data(), end, ticket);
+      if (error == std::errc{} && number_end == end)
+        tickets.push_back(ticket);
+    }
+    ledger.claim(tickets, std::move(reply));
     return;
   }
   if ((*parts)[0] != "c")
