@@ -6,6 +6,9 @@ and tovira-kds in the same run, alternating, and prints for both:
   - sequential round trips/s of a cheap command (check_desktop_auth_session;
     the floor's one handler),
   - concurrent round trips/s with 1,000 calls in flight,
+  - the same two for a command answered from the command thread rather than
+    while it is routed (print_raw_lan without arguments, refused there); the
+    floor's figures are those of its one handler,
   - time from exec to the main page's load event (the page reports it to this
     script's server on 127.0.0.1:3000, which timestamps the report),
   - peak RSS of the UI process (VmHWM).
@@ -37,8 +40,9 @@ const shell = window.__TOVIRA_IPC__;
 const call = shell
   ? () => shell.invoke("check_desktop_auth_session", {})
   : () => window.webkit.messageHandlers.floor.postMessage({});
+const offThreadCall = () => shell.invoke("print_raw_lan", {}).catch(() => null);
 const report = (body) => fetch("/report", { method: "POST", body: JSON.stringify(body) });
-async function measure() {
+async function rates(call) {
   const seqCalls = SEQ_CALLS, inFlight = IN_FLIGHT, total = CONC_CALLS;
   for (let i = 0; i < 300; i++) await call();
   let t0 = performance.now();
@@ -48,7 +52,13 @@ async function measure() {
   const lane = async () => { for (let i = 0; i < total / inFlight; i++) await call(); };
   await Promise.all(Array.from({ length: inFlight }, lane));
   const concurrent = total / ((performance.now() - t0) / 1000);
-  return { sequential, concurrent, answer: await call() };
+  return { sequential, concurrent };
+}
+async function measure() {
+  const cheap = await rates(call);
+  const offThread = shell ? await rates(offThreadCall) : cheap;
+  return { ...cheap, off_thread_sequential: offThread.sequential,
+           off_thread_concurrent: offThread.concurrent, answer: await call() };
 }
 window.addEventListener("load", async () => {
   await report({ event: "loaded" });
@@ -161,12 +171,15 @@ def main():
             one = run_once(binary, extra, server, args.timeout)
             figures[name].append(one)
             print(f"round {round_no} {name:>10}: {one['sequential']:8.0f} seq/s {one['concurrent']:8.0f} conc/s "
+                  f"({one['off_thread_sequential']:6.0f} / {one['off_thread_concurrent']:6.0f} off the UI thread) "
                   f"{one['startup_s']:6.3f} s start {one['peak_rss_mib']:7.1f} MiB", flush=True)
     server.shutdown()
 
     metrics = [
         ("sequential round trips/s", "sequential", "{:.0f}", "higher", 0.7),
         (f"concurrent round trips/s ({args.in_flight} in flight)", "concurrent", "{:.0f}", "higher", 0.7),
+        ("  answered off the UI thread, sequential", "off_thread_sequential", "{:.0f}", "higher", None),
+        ("  answered off the UI thread, concurrent", "off_thread_concurrent", "{:.0f}", "higher", None),
         ("exec to page load event, s", "startup_s", "{:.3f}", "lower", 1.3),
         ("peak RSS of the UI process, MiB", "peak_rss_mib", "{:.1f}", "lower", 1.3),
     ]
@@ -176,6 +189,9 @@ def main():
         floor = statistics.median(r[key] for r in figures["floor"])
         shell = statistics.median(r[key] for r in figures["tovira-kds"])
         ratio = shell / floor if floor else float("nan")
+        if goal is None:
+            print(f"{label:44} {fmt.format(floor):>10} {fmt.format(shell):>11} {ratio:7.2f}  (no goal)")
+            continue
         met = ratio >= goal if better == "higher" else ratio <= goal
         sign = ">=" if better == "higher" else "<="
         print(f"{label:44} {fmt.format(floor):>10} {fmt.format(shell):>11} {ratio:7.2f}  {sign} {goal} "
