@@ -92,6 +92,50 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
+std::optional<BridgeMessage> parse_bridge_message(std::string_view message) {
+  BridgeMessage parsed;
+  if (message.starts_with("w\n")) {
+    parsed.kind = BridgeMessage::Kind::kClaim;
+    auto rest = message.substr(2);
+    while (true) {
+      std::uint64_t ticket = 0;
+      const auto end = rest.data() + rest.size();
+      const auto [number_end, error] = std::from_chars(rest.data(), end, ticket);
+      if (error != std::errc{} || number_end == rest.data())
+        return std::nullopt;
+      parsed.tickets.push_back(ticket);
+      if (number_end == end)
+        return parsed;
+      if (*number_end != ' ')
+        return std::nullopt;
+      rest.remove_prefix(static_cast<std::size_t>(number_end - rest.data()) + 1);
+    }
+  }
+  if (!message.starts_with("c\n"))
+    return std::nullopt;
+  auto rest = message.substr(2);
+  const auto line_end = rest.find('\n');
+  if (line_end == std::string_view::npos)
+    return std::nullopt;
+  parsed.origin = rest.substr(0, line_end);
+  rest.remove_prefix(line_end + 1);
+  while (!rest.empty()) {
+    std::size_t units = 0;
+    const auto end = rest.data() + rest.size();
+    const auto [number_end, error] = std::from_chars(rest.data(), end, units);
+    if (error != std::errc{} || number_end == rest.data() || number_end == end ||
+        *number_end != ':')
+      return std::nullopt;
+    rest.remove_prefix(static_cast<std::size_t>(number_end - rest.data()) + 1);
+    const auto bytes = utf8_length_of_utf16_prefix(rest, units);
+    if (!bytes)
+      return std::nullopt;
+    parsed.calls.push_back(rest.substr(0, *bytes));
+    rest.remove_prefix(*bytes);
+  }
+  return parsed;
+}
+
 std::optional<NumberedCall> split_call_number(std::string_view call) {
   NumberedCall numbered;
   const auto end = call.data() + call.size();

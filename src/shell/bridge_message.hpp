@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/argument_binding.hpp"
 #include "support/result.hpp"
@@ -24,6 +25,24 @@ struct NumberedCall {
   std::uint64_t number = 0;
   std::string_view body;
 };
+
+// One message of the bridge world, as UTF-8 text. Either the calls of one turn:
+//   "c\n", the calling document's origin, "\n", then each call as its length
+//   in UTF-16 code units, ":" and the call's text,
+// or a claim of answers still to come (see reply_ledger.hpp):
+//   "w\n", then tickets in decimal, separated by single spaces.
+struct BridgeMessage {
+  enum class Kind { kCalls, kClaim };
+  Kind kind = Kind::kCalls;
+  // The origin as the bridge world read it: "null" for an opaque one
+  // (sandboxed frames, data: and about: documents).
+  std::string_view origin;
+  std::vector<std::string_view> calls;
+  std::vector<std::uint64_t> tickets;
+};
+
+// Nothing when the text has another shape; the views point into `message`.
+std::optional<BridgeMessage> parse_bridge_message(std::string_view message);
 
 // Arguments may nest this deep and no deeper: code that walks them later
 // recurses once per level.

@@ -3,9 +3,63 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace tovira::shell {
 namespace {
+
+TEST(ParseBridgeMessage, SplitsATurnOfCallsByTheirUtf16Lengths) {
+  // "é" is one unit and two bytes; the emoji two units and four bytes.
+  const std::string first = "1:j:4:caf\xC3\xA9{}";
+  const std::string second = "2:b:1:a\xF0\x9F\x8D\x95";
+  const std::string third = "3:j:1:b";
+  // The views point into the message, which must outlive them.
+  const std::string message =
+      "c\nhttp://127.0.0.1:3000\n12:" + first + "9:" + second + "7:" + third;
+  const auto parsed = parse_bridge_message(message);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->kind, BridgeMessage::Kind::kCalls);
+  EXPECT_EQ(parsed->origin, "http://127.0.0.1:3000");
+  EXPECT_EQ(parsed->calls, (std::vector<std::string_view>{first, second, third}));
+
+  const auto none = parse_bridge_message("c\nnull\n");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->origin, "null");
+  EXPECT_TRUE(none->calls.empty());
+}
+
+TEST(ParseBridgeMessage, ReadsClaimedTickets) {
+  const auto parsed = parse_bridge_message("w\n7 18446744073709551615 9");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->kind, BridgeMessage::Kind::kClaim);
+  EXPECT_EQ(parsed->tickets, (std::vector<std::uint64_t>{7, 18446744073709551615u, 9}));
+}
+
+TEST(ParseBridgeMessage, RefusesOtherShapes) {
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"empty", ""},
+      {"unknown kind", "x\n1"},
+      {"calls without an origin line", "c\nhttp://x"},
+      {"call longer than the rest", "c\nnull\n5:abc"},
+      {"call without a length", "c\nnull\n:abc"},
+      {"length without a colon", "c\nnull\n3abc"},
+      {"length splits a surrogate pair", "c\nnull\n1:\xF0\x9F\x8D\x95"},
+      {"claim of nothing", "w\n"},
+      {"two spaces", "w\n7  8"},
+      {"trailing space", "w\n7 "},
+      {"negative ticket", "w\n-1"},
+      {"ticket with a letter", "w\n7x"},
+      {"ticket beyond 64 bits", "w\n18446744073709551616"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(parse_bridge_message(c.message));
+  }
+}
 
 TEST(SplitCallNumber, TakesTheDigitsBeforeTheFirstColon) {
   const auto numbered = split_call_number("42:j:1:a{}");
@@ -70,7 +124,7 @@ TEST(ParseBridgeCall, ReadsRawBytesOneCharacterPerByte) {
             (commands::RawBytes{0x00, 0x1B, 0x80, 0xFF}));
 }
 
-TEST(ParseBridgeCall, RefusesOtherShapes) {
+TEST(ParseBridgeCall, RefusesCallsOfOtherShapes) {
   const struct {
     const char* name;
     std::string message;

@@ -10,10 +10,11 @@ namespace tovira::shell::gtk {
 // per byte (the length counts UTF-16 code units, as JavaScript does).
 //
 // The bridge world gathers the calls of one turn and posts them at its end as
-// one message, ["c", the document's origin, call...], read in this world for
-// every batch: page script cannot change it. The reply and the claims of the
-// calls still running (["w", ticket...]) follow reply_ledger.hpp; the answers go to the page world
-// as the reply's JSON array, [id, {"ok":true,"value":...}, id, {"ok":false,...}].
+// one message with the document's origin, read in this world for every batch:
+// page script cannot change it. Messages are single strings (see
+// bridge_message.hpp), the cheapest value to pass. The reply and the claims
+// of the calls still running follow reply_ledger.hpp; the answers go to the
+// page world as the reply's JSON array, [id, {"ok":true,"value":...}, ...].
 //
 // Only scripts with access to this window can dispatch these events: its own
 // page and same-origin frames, which could call its bridge directly anyway.
@@ -23,7 +24,7 @@ const char* const kBridgeWorldScript = R"JS((() => {
   const post = (message) => handler.postMessage(message);
   const stringify = JSON.stringify;
   const queue = queueMicrotask;
-  let batch = null;
+  let calls = null;
 
   const deliver = (answers) => {
     if (answers !== '[]')
@@ -40,32 +41,34 @@ const char* const kBridgeWorldScript = R"JS((() => {
     if (cut > 0) {
       // Claimed first, so the native side can answer while this world is
       // still handing over the answers that came.
-      const claim = ['w'];
+      const tickets = [];
       const ids = [];
       for (const pair of reply.slice(0, cut).split(' ')) {
         const colon = pair.indexOf(':');
-        claim.push(pair.slice(0, colon));
+        tickets.push(pair.slice(0, colon));
         ids.push(Number(pair.slice(colon + 1)));
       }
-      post(claim).then(received, (error) => fail(ids, error));
+      post('w\n' + tickets.join(' ')).then(received, (error) => fail(ids, error));
     }
     deliver(reply.slice(cut + 1));
   };
   const flush = () => {
-    const calls = batch;
-    batch = null;
-    post(calls).then(received, (error) =>
-        fail(calls.slice(2).map((call) => Number(call.slice(0, call.indexOf(':')))), error));
+    const sent = calls;
+    calls = null;
+    // Sandboxed documents report "null".
+    let message = 'c\n' + self.origin + '\n';
+    for (const call of sent) message += call.length + ':' + call;
+    post(message).then(received, (error) =>
+        fail(sent.map((call) => Number(call.slice(0, call.indexOf(':')))), error));
   };
   window.addEventListener('tovira-call', (event) => {
     const call = event.detail;
     if (typeof call !== 'string') return;
-    if (batch === null) {
-      // Sandboxed documents report "null".
-      batch = ['c', self.origin];
+    if (calls === null) {
+      calls = [];
       queue(flush);
     }
-    batch.push(call);
+    calls.push(call);
   });
 })();)JS";
 

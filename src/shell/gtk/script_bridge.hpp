@@ -6,17 +6,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/reply_ledger.hpp"
 
 namespace tovira::shell::gtk {
 
-// The elements of a message that is an array of strings, each whole as UTF-8,
-// NUL characters included (raw bytes carry them, and a command name must not
-// be cut short at one). Nothing when the message has another shape.
-std::optional<std::vector<std::string>> message_strings(JSCValue* message);
+// The whole text of a string message as UTF-8, NUL characters included (raw
+// bytes carry them, and a command name must not be cut short at one). Nothing
+// when the message is not a string.
+std::optional<std::string> message_text(JSCValue* message);
 
 struct ScriptReplyUnref {
   void operator()(WebKitScriptMessageReply* reply) const {

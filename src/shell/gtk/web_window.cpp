@@ -1,9 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
-#include <charconv>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "shell/bridge_message.hpp"
 #include "shell/command_router.hpp"
@@ -121,34 +119,22 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
                                       WebKitScriptMessageReply* raw_reply) {
   auto reply = std::make_unique<ScriptReply>(raw_reply, jsc_value_get_context(message));
-  // The bridge world sends ["c", its document's origin, call...] for the calls
-  // of one turn, and ["w", ticket...] to claim answers still to come (see
-  // reply_ledger.hpp). Anything else is released unanswered, which WebKit
-  // reports to the sender as a failure.
-  const auto parts = message_strings(message);
-  if (!parts || parts->size() < 2)
+  // A message that is not one of the bridge world's is released unanswered,
+  // which WebKit reports to the sender as a failure.
+  const auto text = message_text(message);
+  const auto parsed = text ? parse_bridge_message(*text) : std::nullopt;
+  if (!parsed)
     return;
   auto& ledger = *window.ledger_;
-  if ((*parts)[0] == "w") {
-    std::vector<ReplyLedger::Ticket> tickets;
-    for (std::size_t index = 1; index < parts->size(); ++index) {
-      const auto& digits = (*parts)[index];
-      const auto end = digits.data() + digits.size();
-      ReplyLedger::Ticket ticket = 0;
-      const auto [number_end, error] = std::from_chars(digits.data(), end, ticket);
-      if (error == std::errc{} && number_end == end)
-        tickets.push_back(ticket);
-    }
-    ledger.claim(tickets, std::move(reply));
+  if (parsed->kind == BridgeMessage::Kind::kClaim) {
+    ledger.claim(parsed->tickets, std::move(reply));
     return;
   }
-  if ((*parts)[0] != "c")
-    return;
 
-  const auto content = window.classify((*parts)[1]);
+  const auto content = window.classify(parsed->origin);
   const auto batch = ledger.open_batch(std::move(reply));
-  for (std::size_t index = 2; index < parts->size(); ++index) {
-    const auto numbered = split_call_number((*parts)[index]);
+  for (const auto call_text : parsed->calls) {
+    const auto numbered = split_call_number(call_text);
     if (!numbered)
       continue;
     const auto ticket = ledger.add_call(batch, numbered->number);
@@ -177,7 +163,7 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
   ledger.close_batch(batch);
 }
 
-config::ContentKind WebWindow::classify(const std::string& frame_origin) {
+config::ContentKind WebWindow::classify(std::string_view frame_origin) {
   // Calls come in runs from one page; parse its origin once per run.
   if (frame_origin != last_frame_origin_) {
     last_kind_ = classify_frame(bridge_.app_origin, frame_origin);

@@ -52,7 +52,7 @@ class WebWindow final : public CallingWindow {
                                     WebKitScriptMessageReply* reply, gpointer self);
   static void handle_script_message(WebWindow& window, JSCValue* message,
                                     WebKitScriptMessageReply* reply);
-  config::ContentKind classify(const std::string& frame_origin);
+  config::ContentKind classify(std::string_view frame_origin);
 
   std::string label_;
   const BridgeTarget& bridge_;
