@@ -16,6 +16,12 @@ void append_number(std::string& out, std::uint64_t number) {
 
 }  // namespace
 
+std::string refusal(std::string_view reason) {
+  std::string text = "!";
+  text.append(reason);
+  return text;
+}
+
 void append_answer(std::string& out, const Answer& answer) {
   if (answer.ok()) {
     out.append(R"({"ok":true,"value":)").append(answer.value().text).push_back('}');

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,8 +33,7 @@ class ReplySink {
 // numbers, each followed by {"ok":true,"value":...} or {"ok":false,"error":"..."}:
 //   "7:12 8:13\n[11,{\"ok\":true,\"value\":null}]"
 //
-// UI thread only. Sinks are released unsent when the ledger goes (WebKit then
-// rejects the page's wait).
+// UI thread only. Sinks still waiting are released when the ledger goes.
 class ReplyLedger {
  public:
   using BatchId = std::uint64_t;
@@ -77,6 +77,12 @@ class ReplyLedger {
   std::uint64_t last_ticket_ = 0;
   std::uint64_t last_waiter_ = 0;
 };
+
+// The reply to a message that cannot be read or was never answered: "!" and the
+// reason, with which every call the message carried or claimed fails. WebKit
+// itself does not fail a message whose reply is released unanswered; its
+// sender would wait forever.
+std::string refusal(std::string_view reason);
 
 // Appends the answer as the page reads it: {"ok":true,"value":...} or
 // {"ok":false,"error":"..."} (an error text is escaped, even if not UTF-8).

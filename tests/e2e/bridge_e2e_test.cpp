@@ -46,5 +46,21 @@ TEST_F(BridgeE2eTest, EveryCallOfOneTurnGetsItsOwnAnswer) {
   EXPECT_EQ(outcome, Json::parse(R"({"calls":400,"wrong":[]})"));
 }
 
+TEST_F(BridgeE2eTest, NamesThatAreNotWellFormedUtf16KeepTheirNeighboursInStep) {
+  // A lone surrogate cannot be written as UTF-8: it arrives as U+FFFD, one
+  // unit as before, so the calls framed after it are still read whole. This
+  // holds for a stray event's text too.
+  const auto outcome = run(R"js(
+    const ipc = window.__TOVIRA_IPC__;
+    const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+    window.dispatchEvent(new CustomEvent('tovira-call', {detail: '987654321:j:2:\uDC00x{}'}));
+    return Promise.all([settle(ipc.invoke('\uD800a', {})), settle(ipc.invoke('b\uDFFF', {})),
+                        settle(ipc.invoke('plugin:app|name', {}))]);
+  )js");
+  EXPECT_EQ(outcome, Json::parse(R"([{"error":"Command \ufffda not found"},
+                                     {"error":"Command b\ufffd not found"},
+                                     {"value":"Tovira KDS"}])"));
+}
+
 }  // namespace
 }  // namespace tovira::e2e

@@ -36,21 +36,34 @@ const char* const kBridgeWorldScript = R"JS((() => {
     for (const id of ids) answers.push(id, {ok: false, error: text});
     deliver(stringify(answers));
   };
-  const received = (reply) => {
+  const idsOf = (calls) => calls.map((call) => Number(call.slice(0, call.indexOf(':'))));
+  // `ids` gives the calls a message carried or claimed, for a refusal.
+  const answered = (ids) => (reply) => {
+    if (typeof reply !== 'string' || reply.startsWith('!')) {
+      fail(ids(), typeof reply === 'string' ? reply.slice(1) : 'the IPC call was not answered');
+      return;
+    }
     const cut = reply.indexOf('\n');
     if (cut > 0) {
       // Claimed first, so the native side can answer while this world is
       // still handing over the answers that came.
       const tickets = [];
-      const ids = [];
+      const claimed = [];
       for (const pair of reply.slice(0, cut).split(' ')) {
         const colon = pair.indexOf(':');
         tickets.push(pair.slice(0, colon));
-        ids.push(Number(pair.slice(colon + 1)));
+        claimed.push(Number(pair.slice(colon + 1)));
       }
-      post('w\n' + tickets.join(' ')).then(received, (error) => fail(ids, error));
+      send('w\n' + tickets.join(' '), () => claimed);
     }
     deliver(reply.slice(cut + 1));
+  };
+  const send = (message, ids) => {
+    try {
+      post(message).then(answered(ids), (error) => fail(ids(), error));
+    } catch (error) {
+      fail(ids(), error);
+    }
   };
   const flush = () => {
     const sent = calls;
@@ -58,8 +71,7 @@ const char* const kBridgeWorldScript = R"JS((() => {
     // Sandboxed documents report "null".
     let message = 'c\n' + self.origin + '\n';
     for (const call of sent) message += call.length + ':' + call;
-    post(message).then(received, (error) =>
-        fail(sent.map((call) => Number(call.slice(0, call.indexOf(':')))), error));
+    send(message, () => idsOf(sent));
   };
   window.addEventListener('tovira-call', (event) => {
     const call = event.detail;
@@ -68,7 +80,9 @@ const char* const kBridgeWorldScript = R"JS((() => {
       calls = [];
       queue(flush);
     }
-    calls.push(call);
+    // A lone surrogate has no UTF-8 form and would cut the message short; as
+    // U+FFFD it keeps its one unit.
+    calls.push(call.toWellFormed());
   });
 })();)JS";
 

@@ -26,7 +26,17 @@ std::optional<std::string> message_text(JSCValue* message) {
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
     : reply_(webkit_script_message_reply_ref(reply)), context_(ref_object(context)) {}
 
+ScriptReply::~ScriptReply() {
+  if (sent_)
+    return;
+  try {
+    send(refusal("the IPC call was not answered"));
+  } catch (...) {
+  }
+}
+
 void ScriptReply::send(const std::string& text) {
+  sent_ = true;
   GObjectPtr<JSCValue> value(jsc_value_new_string(context_.get(), text.c_str()));
   webkit_script_message_reply_return_value(reply_.get(), value.get());
 }

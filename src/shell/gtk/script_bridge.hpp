@@ -24,16 +24,22 @@ struct ScriptReplyUnref {
 };
 
 // The reply channel of one message. Made, sent and released on the UI thread
-// only: WebKit's objects must not be released anywhere else.
+// only: WebKit's objects must not be released anywhere else. Released unsent
+// (its window closed, or handling the message failed), it sends a refusal,
+// so the page never waits for a message that will not be answered.
 class ScriptReply final : public ReplySink {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context);
+  ~ScriptReply() override;
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
 
   void send(const std::string& text) override;
 
  private:
   std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref> reply_;
   GObjectPtr<JSCContext> context_;
+  bool sent_ = false;
 };
 
 }  // namespace tovira::shell::gtk

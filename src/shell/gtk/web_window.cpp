@@ -76,6 +76,8 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
 
 WebWindow::~WebWindow() {
   g_signal_handlers_disconnect_by_data(content_.get(), this);
+  // Refuse what is still owed while the view can still take it.
+  ledger_.reset();
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -107,8 +109,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                       WebKitScriptMessageReply* raw_reply, gpointer self) {
-  // Nothing may throw into WebKit; a call dropped here is rejected by WebKit
-  // when its reply is released unanswered.
+  // Nothing may throw into WebKit; a message dropped here is refused when its
+  // reply is released.
   try {
     handle_script_message(*static_cast<WebWindow*>(self), message, raw_reply);
   } catch (...) {
@@ -119,12 +121,12 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* messa
 void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
                                       WebKitScriptMessageReply* raw_reply) {
   auto reply = std::make_unique<ScriptReply>(raw_reply, jsc_value_get_context(message));
-  // A message that is not one of the bridge world's is released unanswered,
-  // which WebKit reports to the sender as a failure.
   const auto text = message_text(message);
   const auto parsed = text ? parse_bridge_message(*text) : std::nullopt;
-  if (!parsed)
+  if (!parsed) {
+    reply->send(refusal("the IPC call was malformed"));
     return;
+  }
   auto& ledger = *window.ledger_;
   if (parsed->kind == BridgeMessage::Kind::kClaim) {
     ledger.claim(parsed->tickets, std::move(reply));
