@@ -1,6 +1,8 @@
 #include "shell/gtk/web_window.hpp"
 
+#include <exception>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "shell/bridge_message.hpp"
@@ -159,8 +161,14 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
           alive->answer(ticket, std::move(result));
       });
     };
-    window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
-                                 content, answer);
+    // A call that fails to be routed (out of memory) fails alone; the batch
+    // must still be closed, or its reply would never leave.
+    try {
+      window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
+                                   content, answer);
+    } catch (const std::exception& error) {
+      ledger.answer(ticket, Error{std::string("the IPC call failed: ") + error.what()});
+    }
   }
   ledger.close_batch(batch);
 }
