@@ -51,7 +51,7 @@ class ReplyLedger {
   // its batch is closed and unanswered or the ticket is claimed, else kept.
   void answer(Ticket ticket, Answer answer);
   // Waits for `tickets` through `sink`: replies at once when an answer is in.
-  // Tickets that are unknown, answered already or claimed by another wait
+  // Tickets that are unknown, delivered already or claimed by another wait
   // are left out.
   void claim(const std::vector<Ticket>& tickets, std::unique_ptr<ReplySink> sink);
 

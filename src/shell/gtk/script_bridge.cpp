@@ -1,7 +1,5 @@
 #include "shell/gtk/script_bridge.hpp"
 
-#include <utility>
-
 namespace tovira::shell::gtk {
 
 namespace {
