@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "commands/command_dispatcher.hpp"
-#include "config/generated_context.hpp"
 #include "hub/hub_lifecycle.hpp"
 #include "shell/command_router.hpp"
 #include "shell/window_shell.hpp"
@@ -41,6 +40,10 @@ void raise_descriptor_limit() {
 }  // namespace
 
 int run() {
+  return run(&config::build_generated_context);
+}
+
+int run(const config::ContextBuilder& build_context) {
   raise_descriptor_limit();
   // Declared first but ended first (below): its remaining tasks use the store
   // and the dispatcher.
@@ -52,7 +55,7 @@ int run() {
   // hub; the web application can start it later.
   const auto start_hub = [] { (void)hub::start_embedded_hub(std::uint16_t{4040}); };
 
-  auto built = config::build_on_context_thread(&config::build_generated_context);
+  auto built = config::build_on_context_thread(build_context);
   if (const auto* failure = std::get_if<config::ContextError>(&built)) {
     if (failure->kind == config::ContextFailure::ThreadNotCreated)
       return fail_start("unable to create thread with 8MiB stack: " + failure->text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/generated_context.hpp"
+
 namespace tovira {
 
 // The program: assembles the SQL store, the command handler and the start-up
@@ -8,5 +10,8 @@ namespace tovira {
 // Returns the exit status: 0 after a normal end, 101 after a failed start (with
 // one line on standard error).
 int run();
+// The same with the generated context built by `build_context`: a test-only
+// program passes one that fails, to show the whole failed start.
+int run(const config::ContextBuilder& build_context);
 
 }  // namespace tovira

@@ -17,6 +17,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -59,6 +60,27 @@ RequestMethod method_of(http::verb verb) {
     default:
       return RequestMethod::other;
   }
+}
+
+// A header sent more than once reads as empty, which no rule accepts: two
+// Origins or two Hosts are not a request any browser makes.
+template <class Fields>
+std::optional<std::string_view> single_header(const Fields& fields, std::string_view name) {
+  const auto [first, last] = fields.equal_range(name);
+  if (first == last) {
+    return std::nullopt;
+  }
+  if (std::next(first) != last) {
+    return std::string_view{};
+  }
+  return first->value();
+}
+
+HubAnswer plain_answer(unsigned status, std::string body) {
+  HubAnswer answer;
+  answer.status = status;
+  answer.body = std::move(body);
+  return answer;
 }
 
 bool is_parse_error(const error_code& ec) {
@@ -143,7 +165,10 @@ class HttpServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl& server)
-      : socket_(std::move(socket)), server_(server), id_(server_.add(this)) {}
+      : socket_(std::move(socket)), server_(server), id_(server_.add(this)) {
+    error_code ignored;
+    peer_ip_ = socket_.remote_endpoint(ignored).address().to_string();
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session() {
@@ -274,10 +299,17 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool head = request.method() == http::verb::head;
     HubAnswer answer;
     try {
-      answer =
-          route_request({method_of(request.method()), request.target(), std::move(request.body())});
+      HubRequest routed;
+      routed.method = method_of(request.method());
+      routed.target = request.target();
+      routed.body = std::move(request.body());
+      routed.origin = single_header(request, "Origin");
+      routed.host = single_header(request, "Host");
+      routed.fetch_dest = single_header(request, "Sec-Fetch-Dest");
+      routed.peer_ip = peer_ip_;
+      answer = route_request(std::move(routed));
     } catch (const std::exception&) {
-      answer = {500, AnswerKind::json, R"({"success":false,"error":"Internal error"})", nullptr};
+      answer = plain_answer(500, R"({"success":false,"error":"Internal error"})");
     }
     out_.clear();
     append_wire_header(out_, answer,
@@ -293,7 +325,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // the connection ends once it is sent.
   void send_final(unsigned status, std::string body) {
     keep_alive_ = false;
-    answer_ = {status, AnswerKind::json, std::move(body), nullptr};
+    answer_ = plain_answer(status, std::move(body));
     out_.clear();
     append_wire_header(out_, answer_, {.keep_alive = false, .http_1_0 = false});
     write_out();
@@ -378,6 +410,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   tcp::socket socket_;
+  std::string peer_ip_;
   // Reading a request, draining input or the next progress in writing an
   // answer must come by this point; the server's poll sweeps late
   // connections away. Checking

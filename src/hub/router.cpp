@@ -1,5 +1,8 @@
 #include "hub/router.hpp"
 
+#include "hub/host_rule.hpp"
+#include "hub/origin_rule.hpp"
+#include "hub/peer_locality.hpp"
 #include "hub/sign_in_page.hpp"
 #include "hub/sign_in_routes.hpp"
 #include "hub/ticket_relay.hpp"
@@ -9,40 +12,61 @@ namespace {
 
 constexpr std::string_view kSuccess = R"({"success":true})";
 
+HubAnswer answer(unsigned status, AnswerKind kind, std::string body) {
+  HubAnswer made;
+  made.status = status;
+  made.kind = kind;
+  made.body = std::move(body);
+  return made;
+}
+
 HubAnswer json(std::string body) {
-  return {200, AnswerKind::json, std::move(body), nullptr};
+  return answer(200, AnswerKind::json, std::move(body));
+}
+
+HubAnswer refusal(unsigned status, std::string_view reason) {
+  return answer(status, AnswerKind::json,
+                R"({"success":false,"error":")" + std::string(reason) + "\"}");
 }
 
 HubAnswer not_found() {
-  return {404, AnswerKind::json, R"({"error":"Not Found"})", nullptr};
+  return answer(404, AnswerKind::json, R"({"error":"Not Found"})");
 }
 
 HubAnswer health() {
-  return json(R"({"status":"ok","role":"desktop_hub","tickets_count":)" +
-              std::to_string(ticket_count()) + "}");
+  HubAnswer made = json(R"({"status":"ok","role":"desktop_hub","tickets_count":)" +
+                        std::to_string(ticket_count()) + "}");
+  // Stations and monitors of any origin may ask whether the hub is up.
+  made.allow_origin = "*";
+  return made;
 }
 
 HubAnswer dispatch(std::string body) {
   if (dispatch_ticket(std::move(body)) == DispatchOutcome::not_one_value) {
-    return {400, AnswerKind::json,
-            R"({"success":false,"error":"Ticket must be exactly one JSON value"})", nullptr};
+    return refusal(400, "Ticket must be exactly one JSON value");
   }
   return json(std::string(kSuccess));
 }
 
-HubAnswer route_get(std::string_view path, std::string_view target) {
-  if (path == "/api/health") {
-    return health();
-  }
+HubAnswer route_get(std::string_view path, const HubRequest& request) {
   if (path == "/api/tickets/pending" || path == "/api/tickets/dispatch") {
-    return {200, AnswerKind::json, {}, pending_tickets_listing()};
+    HubAnswer listing = answer(200, AnswerKind::json, {});
+    listing.shared_body = pending_tickets_listing();
+    return listing;
   }
   if (path == "/auth/callback") {
-    accept_sign_in_callback(target);
-    return {200, AnswerKind::html, std::string(sign_in_page_html()), nullptr};
+    // A browser comes back from its sign-in as a top-level navigation; an
+    // image, frame, script or fetch aimed here is another page forging one.
+    if (request.fetch_dest && *request.fetch_dest != "document") {
+      return refusal(403, "sign-in must arrive as a page navigation");
+    }
+    accept_sign_in_callback(request.target);
+    return answer(200, AnswerKind::html, std::string(sign_in_page_html()));
   }
   if (path == "/api/auth/session") {
-    return json(auth_session_body());
+    // The tokens are for the workstation's own page, not for other stations.
+    return json(auth_session_body(is_this_machine(request.peer_ip) ? PayloadReader::this_machine
+                                                                   : PayloadReader::other));
   }
   return not_found();
 }
@@ -56,7 +80,9 @@ HubAnswer route_post(std::string_view path, std::string body) {
     return json(std::string(kSuccess));
   }
   if (path == "/api/auth/session") {
-    store_posted_session(body);
+    if (store_posted_session(body) == PostedSession::not_one_value) {
+      return refusal(400, "Session must be exactly one JSON value");
+    }
     return json(std::string(kSuccess));
   }
   if (path == "/api/auth/logout") {
@@ -66,21 +92,45 @@ HubAnswer route_post(std::string_view path, std::string body) {
   return not_found();
 }
 
-}  // namespace
-
-HubAnswer route_request(HubRequest request) {
-  const std::string_view path = request.target.substr(0, request.target.find('?'));
+HubAnswer route_trusted(HubRequest request, std::string_view path) {
   switch (request.method) {
     case RequestMethod::options:
-      return {204, AnswerKind::preflight, {}, nullptr};
+      return answer(204, AnswerKind::preflight, {});
     case RequestMethod::get:
-      return route_get(path, request.target);
+      return route_get(path, request);
     case RequestMethod::post:
       return route_post(path, std::move(request.body));
     case RequestMethod::other:
       break;
   }
   return not_found();
+}
+
+}  // namespace
+
+HubAnswer route_request(HubRequest request) {
+  // Checked first, so a rebound name reaches nothing, not even the health check.
+  if (request.host && !is_lan_host(*request.host)) {
+    return refusal(421, "host not allowed");
+  }
+  const std::string_view path = request.target.substr(0, request.target.find('?'));
+  if (request.method == RequestMethod::get && path == "/api/health") {
+    return health();
+  }
+  // Clients without an Origin (other stations' native clients, a browser's
+  // own navigation) are not web pages acting on someone's behalf.
+  const bool trusted = !request.origin || is_application_origin(*request.origin);
+  HubAnswer made;
+  if (!trusted) {
+    made = request.method == RequestMethod::options ? answer(204, AnswerKind::empty, {})
+                                                    : refusal(403, "origin not allowed");
+  } else {
+    const std::string origin(request.origin.value_or(std::string_view{}));
+    made = route_trusted(std::move(request), path);
+    made.allow_origin = origin;
+  }
+  made.vary_origin = true;
+  return made;
 }
 
 }  // namespace tovira::hub

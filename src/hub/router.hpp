@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,17 @@ struct HubRequest {
   RequestMethod method = RequestMethod::other;
   std::string_view target;  // as sent in the request line
   std::string body;
+  // Header values; absent when the header was not sent, and empty (which no
+  // rule accepts) when it was sent more than once.
+  std::optional<std::string_view> origin;
+  std::optional<std::string_view> host;
+  std::optional<std::string_view> fetch_dest;  // Sec-Fetch-Dest
+  std::string_view peer_ip;                    // the client's address in text form
 };
 
 enum class AnswerKind {
   preflight,  // 204 with the allowed methods and headers, no body
+  empty,      // 204 with no header of the hub's: a preflight that is refused
   json,       // Content-Type application/json
   html,       // Content-Type text/html; charset=utf-8
 };
@@ -26,12 +34,18 @@ struct HubAnswer {
   std::string body;
   // Set instead of `body` for a large text that other answers share.
   std::shared_ptr<const std::string> shared_body;
+  // Access-Control-Allow-Origin: "*", the application's origin, or none.
+  std::string allow_origin;
+  // Whether the answer depends on the request's Origin (sent as Vary: Origin).
+  bool vary_origin = false;
 
   std::string_view body_text() const { return shared_body ? *shared_body : body; }
 };
 
 // Hub thread. Runs the matching route to completion. Paths compare byte for
 // byte; any method other than GET, POST and OPTIONS is simply not routed.
+// A Host outside the LAN's names is refused (421), and a web page of another
+// origin than the application's may reach only the health check (403).
 HubAnswer route_request(HubRequest request);
 
 }  // namespace tovira::hub

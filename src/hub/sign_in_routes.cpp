@@ -3,8 +3,8 @@
 #include "commands/shared_session.hpp"
 #include "hub/callback_parser.hpp"
 #include "hub/hub_state.hpp"
+#include "hub/json_body.hpp"
 #include "hub/sign_in.hpp"
-#include "support/utf8.hpp"
 
 namespace tovira::hub {
 namespace {
@@ -28,16 +28,23 @@ void accept_sign_in_callback(std::string_view target) {
   }
 }
 
-std::string auth_session_body() {
+std::string auth_session_body(PayloadReader reader) {
+  if (reader != PayloadReader::this_machine) {
+    return R"({"session":null})";
+  }
   const auto session = check_desktop_auth_session();
   return "{\"session\":" + session.value_or("null") + "}";
 }
 
-void store_posted_session(const std::string& body) {
-  if (body.empty() || !is_valid_utf8(body)) {
-    return;
+PostedSession store_posted_session(const std::string& body) {
+  if (body.empty()) {
+    return PostedSession::empty_body;
+  }
+  if (!is_one_json_value(body)) {
+    return PostedSession::not_one_value;
   }
   keep_and_save(body);
+  return PostedSession::stored;
 }
 
 void log_out() {

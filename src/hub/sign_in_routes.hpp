@@ -11,10 +11,21 @@ namespace tovira::hub {
 // GET "/auth/callback": keeps and saves the payload built from the target's
 // query when it names an access token.
 void accept_sign_in_callback(std::string_view target);
-// GET "/api/auth/session": {"session":<payload or file text or null>}.
-std::string auth_session_body();
-// POST "/api/auth/session": keeps and saves a non-empty UTF-8 body as it is.
-void store_posted_session(const std::string& body);
+enum class PayloadReader { this_machine, other };
+
+// GET "/api/auth/session": {"session":<payload or file text or null>} for a
+// reader on this machine; {"session":null} for any other.
+std::string auth_session_body(PayloadReader reader);
+
+enum class PostedSession {
+  stored,
+  empty_body,     // nothing to store
+  not_one_value,  // refused: the session route answers it verbatim inside JSON
+};
+
+// POST "/api/auth/session": keeps and saves a body that is exactly one JSON
+// value as it is.
+PostedSession store_posted_session(const std::string& body);
 // POST "/api/auth/logout".
 void log_out();
 

@@ -1,8 +1,7 @@
 #include "hub/ticket_relay.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "hub/hub_state.hpp"
+#include "hub/json_body.hpp"
 
 namespace tovira::hub {
 
@@ -11,8 +10,8 @@ DispatchOutcome dispatch_ticket(std::string body) {
     return DispatchOutcome::empty_body;
   }
   // The listing is the held texts joined verbatim, so one text that is not a
-  // single JSON value (this also rejects invalid UTF-8) would corrupt it.
-  if (!nlohmann::json::accept(body)) {
+  // single JSON value would corrupt it.
+  if (!is_one_json_value(body)) {
     return DispatchOutcome::not_one_value;
   }
   // A listing no longer current may be the last reference to a large text:

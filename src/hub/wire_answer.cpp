@@ -13,10 +13,14 @@ std::string_view status_line(unsigned status) {
       return "HTTP/1.1 204 No Content\r\n";
     case 400:
       return "HTTP/1.1 400 Bad Request\r\n";
+    case 403:
+      return "HTTP/1.1 403 Forbidden\r\n";
     case 404:
       return "HTTP/1.1 404 Not Found\r\n";
     case 413:
       return "HTTP/1.1 413 Content Too Large\r\n";
+    case 421:
+      return "HTTP/1.1 421 Misdirected Request\r\n";
     case 431:
       return "HTTP/1.1 431 Request Header Fields Too Large\r\n";
     default:
@@ -28,7 +32,11 @@ std::string_view status_line(unsigned status) {
 
 void append_wire_header(std::string& out, const HubAnswer& answer, const WireOptions& options) {
   out += status_line(answer.status);
-  out += "Access-Control-Allow-Origin: *\r\n";
+  if (!answer.allow_origin.empty()) {
+    out += "Access-Control-Allow-Origin: ";
+    out += answer.allow_origin;
+    out += "\r\n";
+  }
   switch (answer.kind) {
     case AnswerKind::preflight:
       out += "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n";
@@ -40,6 +48,12 @@ void append_wire_header(std::string& out, const HubAnswer& answer, const WireOpt
     case AnswerKind::html:
       out += "Content-Type: text/html; charset=utf-8\r\n";
       break;
+    case AnswerKind::empty:
+      break;
+  }
+  if (answer.vary_origin) {
+    // RFC 9110 12.5.5: caches must not hand one origin's answer to another.
+    out += "Vary: Origin\r\n";
   }
   // RFC 9110 8.6: a 204 carries no Content-Length.
   if (answer.status != 204) {

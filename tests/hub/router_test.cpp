@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,12 @@ TEST_F(RouterTest, RouteTableAnswersEachMethodAndTargetExactly) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->body, c.body);
-    EXPECT_EQ(reply->header("Access-Control-Allow-Origin"), "*");
+    // Without an Origin the client is no web page: only the health check
+    // names an origin to share with.
+    EXPECT_EQ(reply->header("Access-Control-Allow-Origin"),
+              c.target.starts_with("/api/health") && c.status == 200
+                  ? std::optional<std::string>("*")
+                  : std::nullopt);
     EXPECT_EQ(reply->header("Content-Type"), "application/json");
     EXPECT_FALSE(reply->header("Access-Control-Allow-Methods"));
     EXPECT_FALSE(reply->header("Access-Control-Allow-Headers"));
@@ -73,14 +79,60 @@ TEST_F(RouterTest, OptionsIsAPreflightOnAnyPath) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 204);
     EXPECT_EQ(reply->body, "");
-    EXPECT_EQ(reply->header_names(), (std::vector<std::string>{"Access-Control-Allow-Origin",
-                                                               "Access-Control-Allow-Methods",
-                                                               "Access-Control-Allow-Headers"}));
-    EXPECT_EQ(reply->header("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(reply->header_names(),
+              (std::vector<std::string>{"Access-Control-Allow-Methods",
+                                        "Access-Control-Allow-Headers", "Vary"}));
     EXPECT_EQ(reply->header("Access-Control-Allow-Methods"), "GET, POST, OPTIONS");
     EXPECT_EQ(reply->header("Access-Control-Allow-Headers"),
               "Content-Type, Authorization, Idempotency-Key");
   }
+}
+
+// The request's own headers reach the access rules as sent; a header sent
+// twice is judged as one that no rule accepts.
+TEST_F(RouterTest, AccessRulesReadTheHeadersOnTheWire) {
+  ASSERT_EQ(post("/api/tickets/dispatch", "1")->status, 200);
+  struct WireCase {
+    std::string headers;
+    int status;
+    std::optional<std::string> allow_origin;
+  };
+  const std::vector<WireCase> cases = {
+      {"Host: 127.0.0.1\r\nOrigin: https://workstation.tovira.app\r\n", 200,
+       "https://workstation.tovira.app"},
+      {"Host: 127.0.0.1\r\norigin: https://workstation.tovira.app\r\n", 200,
+       "https://workstation.tovira.app"},
+      {"Host: 127.0.0.1\r\nOrigin: https://evil.example\r\n", 403, std::nullopt},
+      {"Host: 127.0.0.1\r\nOrigin: https://workstation.tovira.app\r\nOrigin: "
+       "https://workstation.tovira.app\r\n",
+       403, std::nullopt},
+      {"Host: evil.example:4040\r\n", 421, std::nullopt},
+      {"Host: 127.0.0.1\r\nHost: 127.0.0.1\r\n", 421, std::nullopt},
+      {"", 200, std::nullopt},  // an HTTP/1.1 client that names no host is no browser
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headers);
+    LoopbackConnection connection(port_);
+    ASSERT_TRUE(connection.send("GET /api/tickets/pending HTTP/1.1\r\n" + c.headers + "\r\n"));
+    const auto reply = connection.read_reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->header("Access-Control-Allow-Origin"), c.allow_origin);
+    if (c.status != 421) {
+      EXPECT_EQ(reply->header("Vary"), "Origin");
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(reply->body, "[1]");
+    }
+  }
+  LoopbackConnection forged(port_);
+  ASSERT_TRUE(
+      forged.send("GET /auth/callback?access_token=forged HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                  "Sec-Fetch-Dest: image\r\n\r\n"));
+  const auto refused = forged.read_reply();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(get("/api/auth/session")->body, R"({"session":null})");
 }
 
 TEST_F(RouterTest, HeadGetsTheNotFoundHeadersWithoutABody) {
@@ -113,7 +165,7 @@ TEST_F(RouterTest, SignInPageIsHtml) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->header("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(reply->header("Access-Control-Allow-Origin"), "*");
+  EXPECT_FALSE(reply->header("Access-Control-Allow-Origin"));
   EXPECT_NE(reply->body.find("<title>Tovira Workstation - Authenticated</title>"),
             std::string::npos);
   EXPECT_NE(reply->body.find("Signed In Successfully"), std::string::npos);

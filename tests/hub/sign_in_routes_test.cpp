@@ -61,13 +61,20 @@ TEST_F(SignInRoutesTest, PostedSessionIsKeptAsSent) {
   EXPECT_EQ(read_file(home_->session_file()), posted);
 }
 
-TEST_F(SignInRoutesTest, EmptyOrNonUtf8PostChangesNothing) {
+TEST_F(SignInRoutesTest, PostThatIsNotOneJsonValueIsRefusedAndChangesNothing) {
   ASSERT_EQ(post("/api/auth/session", "{\"k\":1}")->status, 200);
-  for (const std::string& body : {std::string(), std::string("\xC0\xAF"), std::string("a\xFF")}) {
-    EXPECT_EQ(post("/api/auth/session", body)->body, kSuccess);
-    EXPECT_EQ(session_body(), R"({"session":{"k":1}})");
-    EXPECT_EQ(read_file(home_->session_file()), "{\"k\":1}");
+  EXPECT_EQ(post("/api/auth/session", "")->body, kSuccess) << "an empty body stores nothing";
+  for (const std::string& body :
+       {std::string("\xC0\xAF"), std::string("a\xFF"), std::string("token-123"),
+        std::string("{\"a\":1} {\"b\":2}"), std::string("\xEF\xBB\xBF{\"bom\":1}")}) {
+    SCOPED_TRACE(body);
+    const auto reply = post("/api/auth/session", body);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_EQ(reply->body, R"({"success":false,"error":"Session must be exactly one JSON value"})");
   }
+  EXPECT_EQ(session_body(), R"({"session":{"k":1}})");
+  EXPECT_EQ(read_file(home_->session_file()), "{\"k\":1}");
 }
 
 TEST_F(SignInRoutesTest, FallsBackToTheTrimmedFileWithoutAPayload) {

@@ -72,8 +72,16 @@ TEST_F(TicketRelayTest, EmptyBodyStoresNothing) {
 
 TEST_F(TicketRelayTest, RefusesBodiesThatAreNotOneJsonValue) {
   const std::vector<std::string> refused = {
-      "   ",   "not json", "{\"a\":1} {\"b\":2}", "{\"a\":", "[1,]", "\"\xFF\xFE\"",
-      "\xC3(", "{} x",     "\"unterminated",
+      "   ",
+      "not json",
+      "{\"a\":1} {\"b\":2}",
+      "{\"a\":",
+      "[1,]",
+      "\"\xFF\xFE\"",
+      "\xC3(",
+      "{} x",
+      "\"unterminated",
+      "\xEF\xBB\xBF{\"bom\":1}",
   };
   for (const auto& body : refused) {
     SCOPED_TRACE(body);

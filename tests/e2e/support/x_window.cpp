@@ -160,4 +160,51 @@ std::optional<double> save_screenshot(const XWindowInfo& window, const std::file
   return static_cast<double>(matching) / (static_cast<double>(width) * height);
 }
 
+bool show_probe_window() {
+  const DisplayPtr display = open_display();
+  if (!display) {
+    return false;
+  }
+  const Window probe =
+      XCreateSimpleWindow(display.get(), DefaultRootWindow(display.get()), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(display.get(), probe);
+  XSync(display.get(), False);
+  XDestroyWindow(display.get(), probe);
+  XSync(display.get(), False);
+  return true;
+}
+
+struct MapWatcher::Connection {
+  DisplayPtr display;
+};
+
+MapWatcher::MapWatcher() : connection_(std::make_unique<Connection>(Connection{open_display()})) {
+  if (Display* display = connection_->display.get()) {
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+  }
+}
+
+MapWatcher::~MapWatcher() = default;
+
+bool MapWatcher::watching() const {
+  return connection_->display != nullptr;
+}
+
+int MapWatcher::windows_mapped() {
+  Display* display = connection_->display.get();
+  if (display == nullptr) {
+    return mapped_;
+  }
+  XSync(display, False);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify) {
+      ++mapped_;
+    }
+  }
+  return mapped_;
+}
+
 }  // namespace tovira::e2e

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,5 +33,28 @@ bool close_window(const std::string& title, std::chrono::seconds timeout);
 // capture failed.
 std::optional<double> save_screenshot(const XWindowInfo& window, const std::filesystem::path& png,
                                       unsigned char red, unsigned char green, unsigned char blue);
+
+// Maps a small window of the test's own and destroys it again.
+bool show_probe_window();
+
+// Counts the top-level windows mapped on the display after it was made,
+// whichever client maps them.
+class MapWatcher {
+ public:
+  MapWatcher();
+  ~MapWatcher();
+  MapWatcher(const MapWatcher&) = delete;
+  MapWatcher& operator=(const MapWatcher&) = delete;
+
+  bool watching() const;
+  // Every window mapped so far: waits for the X server to have sent each
+  // event caused by requests it received before this call.
+  int windows_mapped();
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> connection_;
+  int mapped_ = 0;
+};
 
 }  // namespace tovira::e2e

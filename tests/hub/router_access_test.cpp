@@ -1,0 +1,414 @@
+// Who may call which route: the hub's answers to web pages of other origins,
+// rebound host names, forged sign-in callbacks and other stations.
+#include "hub/router.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hub/hub_fixture.hpp"
+#include "hub/sign_in.hpp"
+#include "hub/sign_in_routes.hpp"
+#include "hub/ticket_relay.hpp"
+
+namespace tovira::hub::testing {
+namespace {
+
+using Header = std::optional<std::string>;
+
+const std::string kThisMachine = "127.0.0.1";
+const std::string kOtherStation = "192.0.2.7";  // documentation range: never contacted
+const std::string kApp = "https://workstation.tovira.app";
+const std::string kEvil = "https://evil.example";
+const std::string kLanHost = "192.168.1.20:4040";
+const std::string kSeedSession = R"({"seed":"s"})";
+const std::string kForbidden = R"({"success":false,"error":"origin not allowed"})";
+
+struct AccessCase {
+  std::string peer;
+  Header origin;
+  Header host;
+  Header fetch_dest;
+  RequestMethod method;
+  std::string target;
+  std::string body;
+  // Expected:
+  unsigned status;
+  Header allow_origin;
+  bool changes_state;
+  Header answer_body;  // compared when given
+};
+
+// Everything a route could read or change: the listing, the payload, the file.
+struct HubSnapshot {
+  std::string listing;
+  std::optional<std::string> session;
+  std::optional<std::string> file;
+  bool operator==(const HubSnapshot&) const = default;
+};
+
+class RouterAccessTest : public HubTest {
+ protected:
+  void seed() {
+    clear_tickets();
+    ASSERT_EQ(dispatch_ticket(R"({"seed":1})"), DispatchOutcome::stored);
+    ASSERT_EQ(store_posted_session(kSeedSession), PostedSession::stored);
+  }
+  HubSnapshot snapshot() {
+    return {*pending_tickets_listing(), check_desktop_auth_session(),
+            read_file(home_->session_file())};
+  }
+};
+
+TEST_F(RouterAccessTest, EachRequestIsJudgedByPeerOriginHostAndDestination) {
+  using M = RequestMethod;
+  const std::vector<AccessCase> cases = {
+      // No Origin: native clients and other stations, as before.
+      {kThisMachine,
+       {},
+       kLanHost,
+       {},
+       M::get,
+       "/api/auth/session",
+       "",
+       200,
+       {},
+       false,
+       R"({"session":)" + kSeedSession + "}"},
+      {kThisMachine, {}, {}, {}, M::post, "/api/tickets/dispatch", "{\"n\":2}", 200, {}, true, {}},
+      {kOtherStation, {}, kLanHost, {}, M::post, "/api/tickets/clear", "", 200, {}, true, {}},
+      {kOtherStation,
+       {},
+       kLanHost,
+       {},
+       M::post,
+       "/api/auth/session",
+       "{\"x\":1}",
+       200,
+       {},
+       true,
+       {}},
+      // The tokens are only for this machine.
+      {kOtherStation,
+       {},
+       kLanHost,
+       {},
+       M::get,
+       "/api/auth/session",
+       "",
+       200,
+       {},
+       false,
+       R"({"session":null})"},
+      {"::ffff:192.0.2.7",
+       {},
+       kLanHost,
+       {},
+       M::get,
+       "/api/auth/session",
+       "",
+       200,
+       {},
+       false,
+       R"({"session":null})"},
+      {"::1",
+       {},
+       "[::1]:4040",
+       {},
+       M::get,
+       "/api/auth/session",
+       "",
+       200,
+       {},
+       false,
+       R"({"session":)" + kSeedSession + "}"},
+      {"not an address",
+       {},
+       kLanHost,
+       {},
+       M::get,
+       "/api/auth/session",
+       "",
+       200,
+       {},
+       false,
+       R"({"session":null})"},
+      // The application's own pages.
+      {kThisMachine, kApp, kLanHost, {}, M::get, "/api/auth/session", "", 200, kApp, false, {}},
+      {kThisMachine,
+       kApp,
+       kLanHost,
+       {},
+       M::post,
+       "/api/tickets/dispatch",
+       "[1]",
+       200,
+       kApp,
+       true,
+       {}},
+      {kThisMachine,
+       kApp,
+       kLanHost,
+       {},
+       M::options,
+       "/api/tickets/dispatch",
+       "",
+       204,
+       kApp,
+       false,
+       ""},
+      {kThisMachine, kApp, kLanHost, {}, M::get, "/nowhere", "", 404, kApp, false, {}},
+      // Any other web page may reach the health check only.
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::get,
+       "/api/auth/session",
+       "",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::get,
+       "/api/tickets/pending",
+       "",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::post,
+       "/api/auth/session",
+       "{\"x\":1}",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::post,
+       "/api/auth/logout",
+       "",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::post,
+       "/api/tickets/dispatch",
+       "{\"n\":2}",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::post,
+       "/api/tickets/clear",
+       "",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine,
+       kEvil,
+       kLanHost,
+       {},
+       M::get,
+       "/auth/callback?access_token=a",
+       "",
+       403,
+       {},
+       false,
+       kForbidden},
+      {kThisMachine, kEvil, kLanHost, {}, M::get, "/nowhere", "", 403, {}, false, kForbidden},
+      {kThisMachine, kEvil, kLanHost, {}, M::options, "/api/tickets/clear", "", 204, {}, false, ""},
+      {kThisMachine, kEvil, kLanHost, {}, M::get, "/api/health", "", 200, "*", false, {}},
+      {kThisMachine, "null", kLanHost, {}, M::post, "/api/tickets/clear", "", 403, {}, false, {}},
+      {kThisMachine, "", kLanHost, {}, M::post, "/api/tickets/clear", "", 403, {}, false, {}},
+      {kThisMachine,
+       kApp + ".evil.example",
+       kLanHost,
+       {},
+       M::post,
+       "/api/tickets/clear",
+       "",
+       403,
+       {},
+       false,
+       {}},
+      {kThisMachine,
+       "http://workstation.tovira.app",
+       kLanHost,
+       {},
+       M::post,
+       "/api/tickets/clear",
+       "",
+       403,
+       {},
+       false,
+       {}},
+      {kThisMachine,
+       kApp + ":8443",
+       kLanHost,
+       {},
+       M::post,
+       "/api/tickets/clear",
+       "",
+       403,
+       {},
+       false,
+       {}},
+      // A name outside the LAN's is a rebound name: nothing answers it.
+      {kThisMachine,
+       {},
+       "evil.example:4040",
+       {},
+       M::post,
+       "/api/tickets/clear",
+       "",
+       421,
+       {},
+       false,
+       {}},
+      {kThisMachine, {}, "evil.example", {}, M::get, "/api/health", "", 421, {}, false, {}},
+      {kThisMachine, kApp, "evil.example", {}, M::get, "/api/auth/session", "", 421, {}, false, {}},
+      {kThisMachine, {}, "", {}, M::post, "/api/tickets/clear", "", 421, {}, false, {}},
+      {kThisMachine,
+       {},
+       "kitchen-2.local:4040",
+       {},
+       M::post,
+       "/api/tickets/clear",
+       "",
+       200,
+       {},
+       true,
+       {}},
+      {kThisMachine, {}, "localhost:4040", {}, M::post, "/api/auth/logout", "", 200, {}, true, {}},
+      // A sign-in arrives as a page navigation, never as a subresource.
+      {kThisMachine,
+       {},
+       kLanHost,
+       "document",
+       M::get,
+       "/auth/callback?access_token=a",
+       "",
+       200,
+       {},
+       true,
+       {}},
+      {kThisMachine,
+       {},
+       kLanHost,
+       {},
+       M::get,
+       "/auth/callback?access_token=a",
+       "",
+       200,
+       {},
+       true,
+       {}},
+      {kThisMachine,
+       {},
+       kLanHost,
+       "image",
+       M::get,
+       "/auth/callback?access_token=a",
+       "",
+       403,
+       {},
+       false,
+       {}},
+      {kThisMachine,
+       {},
+       kLanHost,
+       "empty",
+       M::get,
+       "/auth/callback?access_token=a",
+       "",
+       403,
+       {},
+       false,
+       {}},
+      {kThisMachine,
+       {},
+       kLanHost,
+       "iframe",
+       M::get,
+       "/auth/callback?access_token=a",
+       "",
+       403,
+       {},
+       false,
+       {}},
+      // A session the route could not answer as JSON is refused.
+      {kThisMachine,
+       {},
+       kLanHost,
+       {},
+       M::post,
+       "/api/auth/session",
+       "token-only",
+       400,
+       {},
+       false,
+       R"({"success":false,"error":"Session must be exactly one JSON value"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.peer + " Origin=" + c.origin.value_or("-") + " Host=" + c.host.value_or("-") +
+                 " Dest=" + c.fetch_dest.value_or("-") + " " + c.target);
+    seed();
+    const HubSnapshot before = snapshot();
+    HubRequest request;
+    request.method = c.method;
+    request.target = c.target;
+    request.body = c.body;
+    request.origin = c.origin;
+    request.host = c.host;
+    request.fetch_dest = c.fetch_dest;
+    request.peer_ip = c.peer;
+    const HubAnswer answer = route_request(std::move(request));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.allow_origin, c.allow_origin.value_or(""));
+    EXPECT_EQ(snapshot() != before, c.changes_state);
+    if (c.answer_body) {
+      EXPECT_EQ(answer.body_text(), *c.answer_body);
+    }
+  }
+}
+
+#ifdef TOVIRA_DEV_BUILD
+TEST_F(RouterAccessTest, ADevelopmentBuildAlsoTrustsTheDevelopmentOrigin) {
+  HubRequest request;
+  request.method = RequestMethod::post;
+  request.target = "/api/tickets/dispatch";
+  request.body = "{\"dev\":1}";
+  request.origin = "http://127.0.0.1:3000";
+  request.peer_ip = kThisMachine;
+  const HubAnswer answer = route_request(std::move(request));
+  EXPECT_EQ(answer.status, 200u);
+  EXPECT_EQ(answer.allow_origin, "http://127.0.0.1:3000");
+  EXPECT_EQ(*pending_tickets_listing(), R"([{"dev":1}])");
+}
+#endif
+
+}  // namespace
+}  // namespace tovira::hub::testing
