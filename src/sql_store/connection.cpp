@@ -24,9 +24,11 @@ Connection::Connection(DatabaseHandle db) : db_(std::move(db)) {}
 
 Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& options,
                                                      Creation creation) {
-  const std::string name = options.sqlite_file_name();
-  if (name.find('\0') != std::string::npos)
+  // Checked before encoding: in a URI a NUL becomes "%00", which SQLite takes
+  // as the end of the name.
+  if (options.file_name.find('\0') != std::string::npos)
     return errors::nul_in_file_name();
+  const std::string name = options.sqlite_file_name();
 
   const CreateFile create = creation == Creation::CreateInWal ? CreateFile::Yes : CreateFile::No;
   sqlite3* raw = nullptr;
@@ -61,6 +63,13 @@ Error Connection::last_error() const {
 
 bool Connection::ping() {
   return sqlite3_exec(db_.get(), "SELECT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Connection::end_open_transaction() {
+  if (sqlite3_get_autocommit(db_.get()) != 0)
+    return true;
+  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return sqlite3_get_autocommit(db_.get()) != 0;
 }
 
 }  // namespace tovira::sql_store

@@ -31,6 +31,10 @@ class Connection {
   Error last_error() const;
   // Cheap check that the connection still answers, run before it is handed out.
   bool ping();
+  // Rolls back a transaction a command left open (a text that failed after
+  // its BEGIN, say). False when one is still open: the connection must not be
+  // used again.
+  bool end_open_transaction();
 
  private:
   explicit Connection(DatabaseHandle db);

@@ -14,6 +14,7 @@ namespace tovira::sql_store {
 namespace {
 
 constexpr std::string_view kMemoryName = ":memory:";
+constexpr std::string_view kUriScheme = "file:";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9')
@@ -148,7 +149,12 @@ int ConnectionOptions::open_flags(CreateFile create) const {
 }
 
 std::string ConnectionOptions::sqlite_file_name() const {
-  if (!in_memory && !immutable && !vfs)
+  // Connections are opened with URIs allowed, so SQLite would read a name
+  // beginning with "file:" as a URI of its own, with parameters the
+  // connection string never allowed. Encoded whole into a URI, no character
+  // of it is URI syntax and it names the file literally.
+  const bool reads_as_uri = file_name.starts_with(kUriScheme);
+  if (!in_memory && !immutable && !vfs && !reads_as_uri)
     return file_name;
   // SQLite shares an in-memory database between connections only when it is
   // named by a URI, and reads "immutable" and "vfs" only from one.
@@ -161,7 +167,8 @@ std::string ConnectionOptions::sqlite_file_name() const {
     parameters.emplace_back("immutable=true");
   if (vfs)
     parameters.push_back("vfs=" + percent_encode(*vfs, false));
-  std::string uri = "file:" + percent_encode(file_name, true);
+  std::string uri{kUriScheme};
+  uri += percent_encode(file_name, !reads_as_uri);
   char separator = '?';
   for (const auto& parameter : parameters) {
     uri.push_back(separator);

@@ -27,7 +27,8 @@ struct ConnectionOptions {
   // a database is created.
   int open_flags(CreateFile create) const;
   // The name handed to sqlite3_open_v2: the file name itself, or a "file:" URI
-  // for an in-memory database or when "immutable" or "vfs" must reach SQLite.
+  // for an in-memory database, when "immutable" or "vfs" must reach SQLite, or
+  // when the file name itself begins with "file:" (then encoded whole).
   std::string sqlite_file_name() const;
 };
 

@@ -138,9 +138,13 @@ Result<PooledConnection> DatabasePool::acquire(steady_clock::time_point since) {
 
 void DatabasePool::release(std::unique_ptr<Connection> connection,
                            steady_clock::time_point created) {
+  // Still on the thread that used the connection, and outside the lock. A
+  // transaction left open would take the next command's writes, to be lost
+  // with it, and keep other connections' writers waiting on its lock.
+  const bool reusable = connection->end_open_transaction();
   std::unique_lock lock(mutex_);
   const auto now = clock_();
-  if (!closed_ && now - created < settings_.max_lifetime) {
+  if (reusable && !closed_ && now - created < settings_.max_lifetime) {
     idle_.push_back(Idle{std::move(connection), created, now});
     changed_.notify_all();
     return;

@@ -106,6 +106,8 @@ class DatabasePool {
   DatabasePool(ConnectionOptions options, PoolSettings settings, PoolClock clock);
 
   friend class PooledConnection;
+  // Takes back a connection on the thread that used it. One whose open
+  // transaction cannot be rolled back is closed instead of kept.
   void release(std::unique_ptr<Connection> connection,
                std::chrono::steady_clock::time_point created);
   bool expired_locked(const Idle& idle, std::chrono::steady_clock::time_point now) const;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "sql_store/connection.hpp"
 #include "sql_store/row_writer.hpp"
@@ -115,12 +116,17 @@ Result<ExecuteOutcome> run(Connection& connection, std::string_view query,
       return Error{bound.error()};
     }
     const auto changes_before = sqlite3_total_changes64(db);
-    if (rows != nullptr)
-      rows->start_statement(statement);
     int result;
+    bool first_row = true;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-      if (rows != nullptr)
-        rows->write_row(statement);
+      if (rows == nullptr)
+        continue;
+      // The columns are read only once a step has succeeded: a step after a
+      // schema change prepares the statement again, with the columns as they
+      // are now.
+      if (std::exchange(first_row, false))
+        rows->start_statement(statement);
+      rows->write_row(statement);
     }
     if (result != SQLITE_DONE)
       return errors::database(result, sqlite3_errmsg(db));

@@ -20,7 +20,8 @@ class RowWriter {
  public:
   explicit RowWriter(std::string& out);
 
-  // Reads the column names of a statement about to produce rows.
+  // Reads the column names of a statement that has just stepped to its first
+  // row; before that step they may still be those of an outdated schema.
   void start_statement(sqlite3_stmt* statement);
   // Appends the statement's current row, preceded by a comma after the first.
   void write_row(sqlite3_stmt* statement);

@@ -164,7 +164,7 @@ struct NameCase {
 
 class SqliteFileName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(SqliteFileName, IsAUriOnlyForImmutableOrVfs) {
+TEST_P(SqliteFileName, IsAUriOnlyForImmutableVfsOrANameThatSqliteWouldReadAsOne) {
   auto parsed = parse_connection_string(GetParam().connection);
   ASSERT_TRUE(parsed.ok());
   EXPECT_EQ(parsed.value().sqlite_file_name(), GetParam().sqlite_name);
@@ -178,7 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"sqlite:/d/my%20x.db?immutable=true", "file:/d/my%20x.db?immutable=true"},
         NameCase{"sqlite:/d/a%3Fb", "/d/a?b"},
         NameCase{"sqlite:/d/x%23.db?vfs=unix", "file:/d/x%23.db?vfs=unix"},
-        NameCase{"sqlite:/d/x.db?vfs=unix&immutable=1", "file:/d/x.db?immutable=true&vfs=unix"}));
+        NameCase{"sqlite:/d/x.db?vfs=unix&immutable=1", "file:/d/x.db?immutable=true&vfs=unix"},
+        // A name beginning with "file:" is encoded whole, so none of it is URI syntax.
+        NameCase{"sqlite:file:x.db%3Fnolock=1", "file:file%3Ax.db%3Fnolock%3D1"},
+        NameCase{"sqlite:file:/d/x%2525.db%23f", "file:file%3A%2Fd%2Fx%2525.db%23f"},
+        NameCase{"sqlite:file:x.db?immutable=1", "file:file%3Ax.db?immutable=true"},
+        NameCase{"sqlite:/d/file:x.db", "/d/file:x.db"},
+        // SQLite takes only a lowercase "file:" as a URI.
+        NameCase{"sqlite:FILE:x.db%3Fnolock=1", "FILE:x.db?nolock=1"}));
 
 }  // namespace
 }  // namespace tovira::sql_store

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace tovira::sql_store {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::RawDatabase;
 using testing::TempConfigDir;
 
 // A clock the test moves by hand.
@@ -252,6 +255,47 @@ TEST_F(DatabasePoolTest, AnOldConnectionReturnedIsClosed) {
     clock_.advance(30min);
   }
   EXPECT_EQ(pool->stats().open, 0u);
+}
+
+// An authorizer that lets everything through except a rollback.
+int refuse_rollback(void*, int action, const char* operation, const char*, const char*,
+                    const char*) {
+  return action == SQLITE_TRANSACTION && std::string_view{operation} == "ROLLBACK" ? SQLITE_DENY
+                                                                                   : SQLITE_OK;
+}
+
+TEST_F(DatabasePoolTest, AConnectionLeftInATransactionIsRolledBackOrClosed) {
+  RawDatabase other(root() / "pool.db");
+  other.exec("CREATE TABLE t(x)");
+  struct Case {
+    bool rollback_refused;
+    bool reused;
+  };
+  for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    other.exec("DELETE FROM t");
+    auto pool = open_pool();
+    {
+      auto lease = pool->acquire();
+      ASSERT_TRUE(lease.ok());
+      mark(*lease.value());
+      sqlite3* db = lease.value()->handle();
+      ASSERT_EQ(sqlite3_exec(db, "BEGIN; INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      if (c.rollback_refused)
+        sqlite3_set_authorizer(db, &refuse_rollback, nullptr);
+    }
+    EXPECT_EQ(pool->stats().open, c.reused ? 1u : 0u) << c.rollback_refused;
+    // The write lock is gone with the transaction: another writer goes ahead
+    // (this connection has no busy timeout, so a held lock fails it at once).
+    EXPECT_EQ(sqlite3_exec(other.get(), "INSERT INTO t VALUES (2)", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << c.rollback_refused;
+    EXPECT_EQ(other.column("SELECT x FROM t"), std::vector<std::string>{"2"});
+    auto again = pool->acquire();
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(marked(*again.value()), c.reused) << c.rollback_refused;
+    EXPECT_NE(sqlite3_get_autocommit(again.value()->handle()), 0) << c.rollback_refused;
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "connection_fixture.hpp"
 
 namespace tovira::sql_store {
 namespace {
 
 using testing::ConnectionFixture;
+using testing::RawDatabase;
 
 class QueryRunner : public ConnectionFixture {
  protected:
@@ -96,6 +100,46 @@ TEST_F(QueryRunner, TheStatementCacheStaysBounded) {
   }
   EXPECT_LE(connection_->statements().statement_count(), Connection::kCachedStatements);
 }
+
+struct SchemaChange {
+  const char* name;
+  const char* alter;
+  const char* rows;  // what `SELECT * FROM s` answers after it
+};
+
+enum class ChangedThrough { AnotherConnection, AnExecuteOnThisOne };
+
+class ACachedSelectAfterASchemaChange
+    : public ConnectionFixture,
+      public ::testing::WithParamInterface<std::tuple<SchemaChange, ChangedThrough>> {};
+
+TEST_P(ACachedSelectAfterASchemaChange, AnswersTheNewColumns) {
+  const auto& [change, through] = GetParam();
+  ASSERT_EQ(execute("CREATE TABLE s(a, b); INSERT INTO s VALUES (1, 2)"), "[1,1]");
+  ASSERT_EQ(select("SELECT * FROM s"), R"([{"a":1,"b":2}])");
+  if (through == ChangedThrough::AnotherConnection) {
+    RawDatabase other(file());
+    other.exec(change.alter);
+  } else {
+    ASSERT_EQ(execute(change.alter), "[0,1]");
+  }
+  EXPECT_EQ(select("SELECT * FROM s"), change.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ACachedSelectAfterASchemaChange,
+    ::testing::Combine(
+        ::testing::Values(SchemaChange{"AddColumn", "ALTER TABLE s ADD COLUMN c DEFAULT 3",
+                                       R"([{"a":1,"b":2,"c":3}])"},
+                          SchemaChange{"DropColumn", "ALTER TABLE s DROP COLUMN b", R"([{"a":1}])"},
+                          SchemaChange{"RenameColumn", "ALTER TABLE s RENAME COLUMN b TO renamed",
+                                       R"([{"a":1,"renamed":2}])"}),
+        ::testing::Values(ChangedThrough::AnotherConnection, ChangedThrough::AnExecuteOnThisOne)),
+    [](const auto& info) {
+      const bool other = std::get<1>(info.param) == ChangedThrough::AnotherConnection;
+      return std::string{std::get<0>(info.param).name} +
+             (other ? "ThroughAnotherConnection" : "ThroughAnExecute");
+    });
 
 }  // namespace
 }  // namespace tovira::sql_store

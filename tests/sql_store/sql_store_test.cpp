@@ -223,6 +223,53 @@ TEST_F(SqlStoreTest, TwoSlashesNameAFileInTheWorkingDirectory) {
   EXPECT_FALSE(std::filesystem::exists(config_dir() / "x.db"));
 }
 
+// Makes a directory the working directory until it goes.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& directory)
+      : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+  ~WorkingDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST_F(SqlStoreTest, ANameBeginningWithFileIsAFileNotAUri) {
+  struct Case {
+    std::string db;
+    std::filesystem::path file;    // the file the name means literally
+    std::filesystem::path as_uri;  // what the name would open read as a URI
+  };
+  const WorkingDirectory working(root());
+  for (const Case& c : {
+           Case{"sqlite://file:x.db%3Fnolock=1", root() / "file:x.db?nolock=1", root() / "x.db"},
+           Case{"sqlite://file:m.db%3Fmode=memory", root() / "file:m.db?mode=memory", {}},
+           Case{"sqlite://file:v.db%3Fvfs=none", root() / "file:v.db?vfs=none", root() / "v.db"},
+           Case{"sqlite://file:h.db%23part", root() / "file:h.db#part", root() / "h.db"},
+           Case{"sqlite://file:p%2541.db", root() / "file:p%41.db", root() / "pA.db"},
+           Case{"sqlite:file:c.db%3Fnolock=1", config_dir() / "file:c.db?nolock=1", {}},
+       }) {
+    EXPECT_EQ(load(c.db), json(c.db).dump());
+    EXPECT_EQ(execute(c.db, "CREATE TABLE t(x); INSERT INTO t VALUES (1)"), "[1,1]") << c.db;
+    EXPECT_TRUE(std::filesystem::exists(c.file)) << c.db;
+    if (!c.as_uri.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.as_uri)) << c.db;
+    }
+    RawDatabase raw(c.file);
+    EXPECT_EQ(raw.scalar("SELECT x FROM t"), "1") << c.db;
+    // A second load opens the same file.
+    EXPECT_EQ(load(c.db, json{{"autoCreate", false}}), json(c.db).dump());
+    EXPECT_EQ(select(c.db, "SELECT x FROM t"), R"([{"x":1}])") << c.db;
+  }
+  EXPECT_EQ(load("sqlite://file:a%00b.db"),
+            "error: error communicating with database: filename passed to SQLite must not "
+            "contain nul bytes");
+}
+
 TEST_F(SqlStoreTest, AnInMemoryDatabaseIsSharedByThePoolsConnections) {
   for (const std::string db : {"sqlite://:memory:", "sqlite:mem.db?mode=memory"}) {
     ASSERT_EQ(load(db), json(db).dump());
@@ -324,6 +371,21 @@ TEST_F(SqlStoreTest, ABusyDatabaseFailsAfterTheBusyTimeout) {
             "error: error returned from database: (code: 5) database is locked");
   other.exec("COMMIT");
   EXPECT_EQ(execute("sqlite:busy.db", "INSERT INTO t VALUES (2)"), "[1,2]");
+}
+
+TEST_F(SqlStoreTest, ATextThatFailsInsideItsTransactionLeavesNoneOpen) {
+  const std::string db = "sqlite:open.db";
+  ASSERT_EQ(load(db), "\"" + db + "\"");
+  ASSERT_EQ(execute(db, "CREATE TABLE t(x)"), "[0,0]");
+  EXPECT_EQ(execute(db, "BEGIN; INSERT INTO t VALUES (1); INSERT INTO missing VALUES (2)"),
+            "error: error returned from database: (code: 1) no such table: missing");
+  EXPECT_EQ(execute(db, "INSERT INTO t VALUES (3)"), "[1,1]");
+  RawDatabase other(config_dir() / "open.db");
+  EXPECT_EQ(other.column("SELECT x FROM t"), std::vector<std::string>{"3"});
+  // No busy timeout on this connection: a lock still held would fail it at once.
+  EXPECT_EQ(sqlite3_exec(other.get(), "INSERT INTO t VALUES (4)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(select(db, "SELECT x FROM t"), R"([{"x":3},{"x":4}])");
 }
 
 TEST_F(SqlStoreTest, AValueNestedFarDeeperThanAWorkersStackIsBoundAsText) {
