@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "support/result.hpp"
 
@@ -19,5 +20,9 @@ using Answer = Result<JsonText>;
 inline JsonText json_null() {
   return JsonText{"null"};
 }
+
+// `text` as a JSON string literal. Bytes that are not UTF-8 become U+FFFD
+// rather than making the answer invalid JSON or throwing.
+std::string json_string(std::string_view text);
 
 }  // namespace tovira

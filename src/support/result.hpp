@@ -26,6 +26,8 @@ class [[nodiscard]] Result {
   T& value() & { return std::get<0>(state_); }
   const T& value() const& { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }
+  // Moves the value out, by value, so that TRY can yield it safely.
+  T release_value() { return std::move(std::get<0>(state_)); }
 
   const std::string& error() const { return std::get<1>(state_).text; }
 
@@ -42,3 +44,14 @@ inline Status ok_status() {
 }
 
 }  // namespace tovira
+
+// Evaluates `expression`, a Result; returns its error from the enclosing
+// function (whose Result type takes an Error), else yields its value.
+// A GNU statement expression; __extension__ keeps -Wpedantic quiet about it.
+#define TRY(expression)                                   \
+  __extension__({                                         \
+    auto&& tovira_try_result_ = (expression);             \
+    if (!tovira_try_result_)                              \
+      return ::tovira::Error{tovira_try_result_.error()}; \
+    tovira_try_result_.release_value();                   \
+  })
