@@ -1,5 +1,6 @@
 #include "commands/printer_commands.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -15,6 +16,11 @@ using std::chrono::milliseconds;
 constexpr milliseconds kPrintConnectTimeout{3000};
 constexpr milliseconds kProbeConnectTimeout{1500};
 constexpr milliseconds kSendTimeout{5000};
+// A job once connected gets a base time plus time for its size, so that a
+// device taking a byte now and then cannot hold the command thread for ever.
+constexpr std::chrono::seconds kJobBaseTime{5};
+constexpr std::size_t kJobBytesPerExtraSecond = 64 * 1024;
+constexpr std::chrono::seconds kJobTimeLimit{120};
 
 Error prefixed(std::string_view prefix, std::string_view description) {
   std::string text(prefix);
@@ -23,6 +29,12 @@ Error prefixed(std::string_view prefix, std::string_view description) {
 }
 
 }  // namespace
+
+std::chrono::seconds print_job_time_limit(std::size_t bytes) {
+  const auto extra = std::chrono::seconds(std::min<std::size_t>(
+      bytes / kJobBytesPerExtraSecond, (kJobTimeLimit - kJobBaseTime).count()));
+  return kJobBaseTime + extra;
+}
 
 std::array<std::uint8_t, 5> drawer_kick_sequence(std::optional<std::uint8_t> pin) {
   const std::uint8_t connector = pin == 5 ? 0x01 : 0x00;
@@ -40,14 +52,24 @@ Status print_raw_lan(std::string_view printer_ip, std::optional<std::uint16_t> p
   if (!socket) {
     return prefixed("Could not connect to printer at " + address_text + ": ", socket.error());
   }
-  if (auto set = socket.value().set_send_timeout(kSendTimeout); !set) {
-    return prefixed("Write timeout error: ", set.error());
+  PrinterSocket& connection = socket.value();
+  const auto deadline = std::chrono::steady_clock::now() + print_job_time_limit(data.size());
+  // A job answered as failed must not print after all: closing normally would
+  // leave the system delivering the bytes it still holds, so the receipt would
+  // come out after the page was told it failed, and twice after a retry. A
+  // reset drops them.
+  const auto fail = [&connection](std::string_view prefix, std::string_view description) {
+    connection.abort_connection();
+    return prefixed(prefix, description);
+  };
+  if (auto set = connection.set_send_timeout(kSendTimeout); !set) {
+    return fail("Write timeout error: ", set.error());
   }
-  if (auto sent = socket.value().send_all(data); !sent) {
-    return prefixed("Failed to write bytes to printer: ", sent.error());
+  if (auto sent = connection.send_all(data, deadline); !sent) {
+    return fail("Failed to write bytes to printer: ", sent.error());
   }
-  if (auto finished = socket.value().finish_sending(kSendTimeout); !finished) {
-    return prefixed("Failed to write bytes to printer: ", finished.error());
+  if (auto finished = connection.finish_sending(kSendTimeout, deadline); !finished) {
+    return fail("Failed to write bytes to printer: ", finished.error());
   }
   return ok_status();
 }

@@ -56,6 +56,16 @@ int wait_for_connect(int fd, Clock::time_point deadline) {
   }
 }
 
+// How long one send may block; zero means for ever.
+Status apply_send_timeout(int fd, std::chrono::milliseconds timeout) {
+  timeval value{};
+  value.tv_sec = static_cast<decltype(value.tv_sec)>(timeout.count() / 1000);
+  value.tv_usec = static_cast<decltype(value.tv_usec)>((timeout.count() % 1000) * 1000);
+  if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value)) != 0)
+    return system_error(errno);
+  return ok_status();
+}
+
 // Bytes sent but not yet acknowledged by the peer, or -1 when unknown.
 int unacknowledged_bytes(int fd) {
   int queued = -1;
@@ -111,18 +121,32 @@ PrinterSocket::~PrinterSocket() {
     ::close(fd_);
 }
 
+void PrinterSocket::abort_connection() {
+  if (fd_ < 0)
+    return;
+  // Lingering for no time makes close send a reset and drop the unsent data.
+  const linger abortive{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+  ::close(std::exchange(fd_, -1));
+}
+
 Status PrinterSocket::set_send_timeout(std::chrono::milliseconds timeout) {
-  timeval value{};
-  value.tv_sec = static_cast<decltype(value.tv_sec)>(timeout.count() / 1000);
-  value.tv_usec = static_cast<decltype(value.tv_usec)>((timeout.count() % 1000) * 1000);
-  if (::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value)) != 0) {
-    return system_error(errno);
-  }
+  if (auto set = apply_send_timeout(fd_, timeout); !set)
+    return set;
+  send_timeout_ = timeout;
   return ok_status();
 }
 
-Status PrinterSocket::send_all(std::span<const std::uint8_t> bytes) {
+Status PrinterSocket::send_all(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
   while (!bytes.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+      return Error{"send timed out"};
+    // Close to the deadline a send may block only until it.
+    if (send_timeout_.count() == 0 || left < send_timeout_) {
+      if (auto set = apply_send_timeout(fd_, left); !set)
+        return set;
+    }
     const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), kSendFlags);
     if (sent < 0) {
       if (errno == EINTR)
@@ -138,8 +162,9 @@ Status PrinterSocket::send_all(std::span<const std::uint8_t> bytes) {
   return ok_status();
 }
 
-Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
+Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout,
+                                     Clock::time_point deadline) {
+  auto quiet_until = Clock::now() + timeout;
   int left_before = -1;
   bool peer_open = true;
   // Acknowledgements give no readiness event: check often at first (a LAN
@@ -151,12 +176,13 @@ Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout) {
     if (left <= 0)
       break;  // all taken, or no way to tell: close as before
     if (left_before >= 0 && left < left_before)
-      deadline = Clock::now() + timeout;  // progress restarts the time-out
+      quiet_until = Clock::now() + timeout;  // progress restarts the time-out
     left_before = left;
     const auto now = Clock::now();
-    if (now >= deadline)
+    const auto until = std::min(quiet_until, deadline);
+    if (now >= until)
       return Error{"send timed out"};
-    const auto wait = std::min<Clock::duration>(pause, deadline - now);
+    const auto wait = std::min<Clock::duration>(pause, until - now);
     pollfd entry{fd_, static_cast<short>(peer_open ? POLLIN : 0), 0};
     const int ready = ::poll(
         &entry, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -64,11 +65,10 @@ class RefusingPort {
 };
 
 // A loopback listener that never accepts. kFullQueue: its one-place accept
-// queue is already taken, so further connects hang. kNeverReads: connects
-// succeed but nothing is read, with a small receive buffer so sends stall.
+// queue is already taken, so further connects hang.
 class SilentListener {
  public:
-  enum class Mode { kFullQueue, kNeverReads };
+  enum class Mode { kFullQueue };
   explicit SilentListener(Mode mode);
   ~SilentListener();
   SilentListener(const SilentListener&) = delete;
@@ -79,6 +79,50 @@ class SilentListener {
   int fd_ = -1;
   int filler_fd_ = -1;
   std::uint16_t port_ = 0;
+};
+
+// A printer that takes one connection and reads it slowly through a tiny
+// receive buffer: kStopsReading reads nothing, kOneByteAtATime reads a byte
+// and pauses, over and over, kOneKiBAtATime the same with up to 1 KiB. One
+// still at it after a generous while gives up and resets the connection, so a
+// sender that never stops cannot hang a test.
+class SlowPrinter {
+ public:
+  enum class Pace { kStopsReading, kOneByteAtATime, kOneKiBAtATime };
+  // How the connection ended, as the printer saw it.
+  struct Ending {
+    std::size_t received = 0;  // all the bytes read from the connection
+    // The bytes read or waiting to be read when the connection ended, or when
+    // a generous while passed without it ending.
+    std::size_t held_at_end = 0;
+    int error = 0;  // errno of the read that ended it; 0 for an orderly end
+  };
+
+  explicit SlowPrinter(Pace pace);
+  SlowPrinter(const SlowPrinter&) = delete;
+  SlowPrinter& operator=(const SlowPrinter&) = delete;
+  ~SlowPrinter();
+
+  std::uint16_t port() const { return port_; }
+
+  // Call once the sender has answered: stops the slow reading, waits for the
+  // connection to end, then reads what is left at full speed. Nothing when
+  // no connection came or the printer had already given up.
+  std::optional<Ending> finish();
+
+ private:
+  enum class SlowRead { kFinishCalled, kConnectionEnded, kGaveUp };
+  void serve();
+  // Reads at the printer's pace until finish() is called, the connection
+  // ends or the printer gives up.
+  SlowRead read_slowly(int connection, std::size_t& received);
+
+  Pace pace_;
+  int listen_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::optional<Ending> ending_;
+  std::thread thread_;
 };
 
 }  // namespace tovira::commands::testing

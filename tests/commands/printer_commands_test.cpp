@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commands/fake_printer.hpp"
+#include "commands/printer_address.hpp"
+#include "commands/printer_socket.hpp"
 
 namespace tovira::commands {
 namespace {
@@ -16,9 +21,19 @@ using testing::FakePrinter;
 using testing::LoopbackFamily;
 using testing::RefusingPort;
 using testing::SilentListener;
+using testing::SlowPrinter;
 
 std::string port_text(std::uint16_t port) {
   return std::to_string(port);
+}
+
+// The printer saw its connection reset, and got no byte after the job failed.
+void expect_reset_with_nothing_more(const std::optional<SlowPrinter::Ending>& ending,
+                                    std::size_t job_size) {
+  ASSERT_TRUE(ending) << "the printer never saw the connection end";
+  EXPECT_EQ(ending->error, ECONNRESET) << "ended with errno " << ending->error;
+  EXPECT_EQ(ending->received, ending->held_at_end) << "bytes arrived after the job had failed";
+  EXPECT_LT(ending->received, job_size);
 }
 
 TEST(PrintRawLan, SendsTheBytesUnchangedAndNothingElse) {
@@ -153,12 +168,96 @@ TEST(PrinterCommands, ConnectTimesOutWhenNobodyAnswers) {
   EXPECT_FALSE(online.value());
 }
 
-TEST(PrintRawLan, SendTimesOutWhenThePrinterStopsReading) {
-  SilentListener stalled(SilentListener::Mode::kNeverReads);
+// A job answered as failed must not print afterwards, or a retry would print
+// it twice: the connection is reset, and the printer gets nothing more than
+// it already had when the answer came.
+TEST(PrintRawLan, PrinterThatStopsReadingFailsTheJobAndGetsNothingMore) {
+  SlowPrinter printer(SlowPrinter::Pace::kStopsReading);
   // Far more than the kernel buffers of both ends can hold.
   const Bytes job(64 * 1024 * 1024, 0x55);
-  EXPECT_EQ(print_raw_lan("127.0.0.1", stalled.port(), job).error(),
-            "Failed to write bytes to printer: send timed out");
+  const auto sent = print_raw_lan("127.0.0.1", printer.port(), job);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), "Failed to write bytes to printer: send timed out");
+  expect_reset_with_nothing_more(printer.finish(), job.size());
+}
+
+TEST(PrintJobTimeLimit, FiveSecondsPlusOnePerWhole64KiBUpTo120) {
+  constexpr std::size_t kKiB = 1024;
+  const std::pair<std::size_t, int> cases[] = {
+      {0, 5},
+      {64 * kKiB - 1, 5},
+      {64 * kKiB, 6},
+      {10 * 64 * kKiB + 1, 15},
+      {115 * 64 * kKiB, 120},
+      {116 * 64 * kKiB, 120},
+      {std::size_t{1} << 40, 120},
+  };
+  for (const auto& [bytes, seconds] : cases) {
+    EXPECT_EQ(print_job_time_limit(bytes), std::chrono::seconds(seconds)) << bytes;
+  }
+}
+
+// Every byte taken restarts the send time-out, so a printer that takes a
+// byte now and then would hold the command thread for ever without a limit on
+// the whole job.
+TEST(PrintRawLan, JobStillGoingAtItsTimeLimitFailsAndIsReset) {
+  SlowPrinter printer(SlowPrinter::Pace::kOneByteAtATime);
+  const Bytes job(48 * 1024, 0x55);
+  const auto limit = print_job_time_limit(job.size());
+  const auto started = std::chrono::steady_clock::now();
+  const auto sent = print_raw_lan("127.0.0.1", printer.port(), job);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), "Failed to write bytes to printer: send timed out");
+  // Only a bound against hanging: the limit plus a wide margin.
+  EXPECT_LT(took, limit + std::chrono::seconds(10));
+  const auto ending = printer.finish();
+  ASSERT_TRUE(ending);
+  EXPECT_GT(ending->received, 0u) << "the printer took nothing, so the job made no progress";
+  expect_reset_with_nothing_more(ending, job.size());
+}
+
+// Both stretches of a job stop at the deadline while the printer is still
+// taking bytes: sending what the system cannot hold yet, and waiting for the
+// printer to take the rest.
+TEST(PrinterSocket, GivesUpAtTheDeadlineThoughThePrinterIsStillTaking) {
+  struct Case {
+    const char* stretch;
+    SlowPrinter::Pace pace;
+    std::size_t bytes;
+  };
+  // A job small enough to go straight into the system's send buffer, or so
+  // large that only part of it does.
+  const Case cases[] = {
+      {"sending", SlowPrinter::Pace::kOneKiBAtATime, 64 * 1024 * 1024},
+      {"waiting for the printer", SlowPrinter::Pace::kOneByteAtATime, 16 * 1024},
+  };
+  constexpr auto kTimeout = std::chrono::seconds(5);
+  constexpr auto kLimit = std::chrono::seconds(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stretch);
+    SlowPrinter printer(c.pace);
+    const auto address = parse_socket_address("127.0.0.1:" + port_text(printer.port()));
+    ASSERT_TRUE(address.ok());
+    auto socket = PrinterSocket::connect(address.value(), std::chrono::seconds(3));
+    ASSERT_TRUE(socket.ok()) << socket.error();
+    ASSERT_TRUE(socket.value().set_send_timeout(kTimeout).ok());
+    const Bytes job(c.bytes, 0x55);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + kLimit;
+    auto sent = socket.value().send_all(job, deadline);
+    if (sent.ok())
+      sent = socket.value().finish_sending(kTimeout, deadline);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), "send timed out");
+    // Only a bound against hanging: well under the 5 s send time-out twice.
+    EXPECT_LT(took, 2 * kTimeout);
+    socket.value().abort_connection();
+    const auto ending = printer.finish();
+    ASSERT_TRUE(ending);
+    EXPECT_GT(ending->received, 0u) << "the printer took nothing, so the job made no progress";
+  }
 }
 
 TEST(CheckPrinterOnline, TrueForAnyListenerAndSendsNothing) {
