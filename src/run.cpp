@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "commands/command_dispatcher.hpp"
-#include "hub/hub_lifecycle.hpp"
+#include "hub/hub.hpp"
 #include "shell/command_router.hpp"
 #include "shell/window_shell.hpp"
 #include "sql_store/sql_store.hpp"
@@ -50,10 +50,12 @@ int run(const config::ContextBuilder& build_context) {
   auto tasks = std::make_unique<TaskPool>();
   sql_store::SqlStore sql(*tasks);
   shell::WindowShell window_shell;
-  commands::CommandDispatcher dispatcher(window_shell.window_host(), *tasks);
+  // Outlives the dispatcher, whose commands use it.
+  hub::Hub local_hub;
+  commands::CommandDispatcher dispatcher(window_shell.window_host(), *tasks, local_hub);
   // A taken port or a missing network leaves the program running without a
   // hub; the web application can start it later.
-  const auto start_hub = [] { (void)hub::start_embedded_hub(std::uint16_t{4040}); };
+  const auto start_hub = [&local_hub] { (void)local_hub.start(hub::kDefaultHubPort); };
 
   auto built = config::build_on_context_thread(build_context);
   if (const auto* failure = std::get_if<config::ContextError>(&built)) {

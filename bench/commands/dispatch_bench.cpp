@@ -16,7 +16,7 @@
 #include "commands/command_dispatcher.hpp"
 #include "commands/serial_executor.hpp"
 #include "commands/window_host.hpp"
-#include "hub/sign_in.hpp"
+#include "hub/hub.hpp"
 #include "support/task_pool.hpp"
 
 namespace {
@@ -54,7 +54,8 @@ int main() {
 
   NoWindows windows;
   tovira::TaskPool tasks;
-  tovira::commands::CommandDispatcher dispatcher(windows, tasks);
+  tovira::hub::Hub hub;
+  tovira::commands::CommandDispatcher dispatcher(windows, tasks, hub);
   tovira::commands::SerialExecutor command_thread;
   constexpr int kCalls = 20000;
 
@@ -82,7 +83,7 @@ int main() {
     });
     const double hop_rate = per_second(kCalls, [&] {
       command_thread.post([&] {
-        (void)tovira::hub::check_desktop_auth_session();
+        (void)hub.check_desktop_auth_session();
         answer(tovira::json_null());
       });
       wait_answer();

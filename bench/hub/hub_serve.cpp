@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "hub/hub_control.hpp"
-#include "hub/hub_lifecycle.hpp"
+#include "hub/hub.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,7 +21,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   const auto port = static_cast<std::uint16_t>(std::strtoul(argv[1], nullptr, 10));
-  const auto started = tovira::hub::start_embedded_hub(port);
+  tovira::hub::Hub hub;
+  const auto started = hub.start(port);
   if (!started.ok()) {
     std::fprintf(stderr, "%s\n", started.error().c_str());
     return 1;
@@ -32,7 +32,6 @@ int main(int argc, char** argv) {
 
   int received = 0;
   sigwait(&stop_signals, &received);
-  (void)tovira::hub::stop_embedded_hub();
-  tovira::hub::wait_until_serving_loop_ends();
+  // The hub stops and waits for its serving thread as it goes out of scope.
   return 0;
 }

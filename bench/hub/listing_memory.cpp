@@ -14,9 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "hub/hub_control.hpp"
-#include "hub/hub_lifecycle.hpp"
-#include "hub/ticket_relay.hpp"
+#include "hub/hub.hpp"
 
 namespace {
 
@@ -53,7 +51,8 @@ int connect_loopback(std::uint16_t port) {
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
-  const auto started = tovira::hub::start_embedded_hub(0);
+  tovira::hub::Hub hub;
+  const auto started = hub.start(0);
   if (!started.ok()) {
     std::fprintf(stderr, "%s\n", started.error().c_str());
     return 1;
@@ -61,11 +60,11 @@ int main() {
   const std::uint16_t port = started.value().port;
   const std::string ticket = "\"" + std::string(kTicketSize, 't') + "\"";
   for (std::size_t i = 0; i < tovira::hub::kMaxTickets; ++i) {
-    tovira::hub::dispatch_ticket(ticket);
+    hub.tickets().dispatch(ticket);
   }
   // The listing itself is built once, on the first request; only what each
   // client adds is of interest here.
-  const auto listing = tovira::hub::pending_tickets_listing();
+  const auto listing = hub.tickets().pending_listing();
   const double before = resident_mib();
 
   const std::string ask = "GET /api/tickets/pending HTTP/1.1\r\nHost: bench\r\n\r\n";
@@ -90,7 +89,5 @@ int main() {
   for (const int fd : clients) {
     ::close(fd);
   }
-  (void)tovira::hub::stop_embedded_hub();
-  tovira::hub::wait_until_serving_loop_ends();
   return 0;
 }

@@ -31,11 +31,12 @@ Answer guarded(Work&& work) noexcept {
 }  // namespace
 
 struct CommandDispatcher::Impl {
-  Impl(WindowHost& windows, TaskPool& tasks) : windows(windows), tasks(tasks) {}
+  Impl(WindowHost& windows, TaskPool& tasks, hub::Hub& hub)
+      : windows(windows), tasks(tasks), hub(hub) {}
 
   void run_serially(Command command, Payload payload, Reply reply) {
     commands.post([this, command, payload = std::move(payload), reply = std::move(reply)] {
-      reply(guarded([&] { return run_command(command, payload, opener); }));
+      reply(guarded([&] { return run_command(command, payload, opener, hub); }));
     });
   }
 
@@ -56,13 +57,14 @@ struct CommandDispatcher::Impl {
 
   WindowHost& windows;
   TaskPool& tasks;
+  hub::Hub& hub;
   ExternalOpener opener;
   // Declared last: destroyed first, so queued commands still find the opener.
   SerialExecutor commands;
 };
 
-CommandDispatcher::CommandDispatcher(WindowHost& windows, TaskPool& tasks)
-    : impl_(std::make_unique<Impl>(windows, tasks)) {}
+CommandDispatcher::CommandDispatcher(WindowHost& windows, TaskPool& tasks, hub::Hub& hub)
+    : impl_(std::make_unique<Impl>(windows, tasks, hub)) {}
 
 CommandDispatcher::~CommandDispatcher() = default;
 
@@ -78,7 +80,7 @@ bool CommandDispatcher::dispatch(std::string_view name, Payload payload, Reply r
       // Only this thread adds work, so an idle command thread stays idle
       // until this call has answered: call order is kept.
       if (impl_->commands.idle()) {
-        reply(guarded([&] { return run_command(*command, payload, impl_->opener); }));
+        reply(guarded([&] { return run_command(*command, payload, impl_->opener, impl_->hub); }));
         break;
       }
       [[fallthrough]];

@@ -10,6 +10,9 @@
 namespace tovira {
 class TaskPool;
 }
+namespace tovira::hub {
+class Hub;
+}
 
 namespace tovira::commands {
 
@@ -20,7 +23,8 @@ class CommandDispatcher {
  public:
   using Reply = std::function<void(Answer)>;
 
-  CommandDispatcher(WindowHost& windows, TaskPool& tasks);
+  // `hub` answers the hub and sign-in commands and must outlive the dispatcher.
+  CommandDispatcher(WindowHost& windows, TaskPool& tasks, hub::Hub& hub);
   // Answers every command already queued for the command thread, then joins it.
   ~CommandDispatcher();
   CommandDispatcher(const CommandDispatcher&) = delete;

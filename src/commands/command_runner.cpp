@@ -1,12 +1,10 @@
 #include "commands/command_runner.hpp"
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "commands/external_opener.hpp"
 #include "commands/printer_commands.hpp"
-#include "hub/hub_lifecycle.hpp"
-#include "hub/sign_in.hpp"
+#include "hub/hub.hpp"
 
 namespace tovira::commands {
 
@@ -36,13 +34,12 @@ Answer optional_text(const std::optional<std::string>& text) {
     return json_null();
   // The payload is opaque text; bytes that are not UTF-8 must not make the
   // answer invalid JSON.
-  return JsonText{
-      nlohmann::json(*text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return JsonText{json_string(*text)};
 }
 
 }  // namespace
 
-Answer run_command(Command command, const Payload& payload, ExternalOpener& opener) {
+Answer run_command(Command command, const Payload& payload, ExternalOpener& opener, hub::Hub& hub) {
   const ArgumentReader args(command_name(command), payload);
   switch (command) {
     case Command::kPrintRawLan: {
@@ -74,16 +71,16 @@ Answer run_command(Command command, const Payload& payload, ExternalOpener& open
     }
     case Command::kStartEmbeddedHub: {
       TOVIRA_BIND(port, args.optional_u16("port"));
-      return hub_info(hub::start_embedded_hub(port));
+      return hub_info(hub.start(port));
     }
     case Command::kStopEmbeddedHub:
-      return hub_info(hub::stop_embedded_hub());
+      return hub_info(hub.stop());
     case Command::kGetEmbeddedHubStatus:
-      return hub_info(hub::get_embedded_hub_status());
+      return hub_info(hub.status());
     case Command::kCheckDesktopAuthSession:
-      return optional_text(hub::check_desktop_auth_session());
+      return optional_text(hub.check_desktop_auth_session());
     case Command::kClearDesktopAuthSession:
-      hub::clear_desktop_auth_session();
+      hub.clear_desktop_auth_session();
       return json_null();
     case Command::kOpenSecondaryWindow:
       break;

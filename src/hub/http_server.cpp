@@ -7,6 +7,7 @@
 #include <array>
 #include <boost/asio/completion_condition.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -22,8 +23,6 @@
 #include <map>
 #include <optional>
 
-#include "hub/hub_state.hpp"
-#include "hub/router.hpp"
 #include "hub/wire_answer.hpp"
 
 namespace tovira::hub {
@@ -94,8 +93,9 @@ class Session;
 
 class HttpServer::Impl {
  public:
-  explicit Impl(const ServerLimits& limits)
+  Impl(const ServerLimits& limits, RequestHandler handler)
       : limits_(limits),
+        handler_(std::move(handler)),
         connection_cap_(connection_cap(limits.max_connections, soft_descriptor_limit())),
         acceptor_(io_),
         poll_timer_(io_) {}
@@ -123,7 +123,15 @@ class HttpServer::Impl {
   }
 
   void run();
+  void stop() {
+    asio::post(io_, [this] {
+      if (!stopping_) {
+        shut_down();
+      }
+    });
+  }
 
+  HubAnswer handle(HubRequest request) { return handler_(std::move(request)); }
   const ServerLimits& limits() const { return limits_; }
   bool stopping() const { return stopping_; }
   std::uint64_t add(Session* session) {
@@ -131,7 +139,10 @@ class HttpServer::Impl {
     ++open_sessions_;
     return next_session_id_++;
   }
-  void closed_one() { --open_sessions_; }
+  void closed_one() {
+    --open_sessions_;
+    end_poll_when_done();
+  }
   void remove(std::uint64_t id) { sessions_.erase(id); }
 
  private:
@@ -140,9 +151,11 @@ class HttpServer::Impl {
   void arm_poll_timer();
   void on_poll(const error_code& ec);
   void shut_down();
+  void end_poll_when_done();
   bool close_oldest_idle();
 
   ServerLimits limits_;
+  RequestHandler handler_;
   // Half the process's descriptors at most, so that the rest of the program
   // (web views, databases, printers) still finds some when the LAN crowds in.
   std::size_t connection_cap_;
@@ -161,7 +174,8 @@ class HttpServer::Impl {
 };
 
 // One accepted connection: reads requests one after the other, hands each
-// complete one to the router and writes its answer before reading the next.
+// complete one to the server's handler and writes its answer before reading
+// the next.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl& server)
@@ -307,7 +321,7 @@ class Session : public std::enable_shared_from_this<Session> {
       routed.host = single_header(request, "Host");
       routed.fetch_dest = single_header(request, "Sec-Fetch-Dest");
       routed.peer_ip = peer_ip_;
-      answer = route_request(std::move(routed));
+      answer = server_.handle(std::move(routed));
     } catch (const std::exception&) {
       answer = plain_answer(500, R"({"success":false,"error":"Internal error"})");
     }
@@ -502,9 +516,6 @@ void HttpServer::Impl::on_poll(const error_code& ec) {
   if (ec) {
     return;
   }
-  if (!stopping_ && !HUB_RUNNING.load()) {
-    shut_down();
-  }
   const auto now = Clock::now();
   for (const auto& [id, session] : sessions_) {
     session->close_if_late(now);
@@ -513,9 +524,9 @@ void HttpServer::Impl::on_poll(const error_code& ec) {
     accept_paused_ = false;
     accept();
   }
-  // After a stop, answers still being written get a short grace; the loop
-  // ends once the last connection is gone.
-  if (!stopping_ || !sessions_.empty()) {
+  // After a stop, answers still being written get a short grace; closed
+  // connections only wait for their cancelled handlers, which need no poll.
+  if (!stopping_ || open_sessions_ > 0) {
     arm_poll_timer();
   }
 }
@@ -529,10 +540,21 @@ void HttpServer::Impl::shut_down() {
   for (const auto& [id, session] : sessions_) {
     session->on_server_stop();
   }
+  end_poll_when_done();
 }
 
-Result<HttpServer> HttpServer::listen(std::uint16_t port, const ServerLimits& limits) {
-  auto impl = std::make_unique<Impl>(limits);
+// Once a stopping server's last connection is closed nothing is left for the
+// poll to cut off; cancelling it lets run() return without waiting for it.
+// Sessions exist only while run() serves, so the timer is still there.
+void HttpServer::Impl::end_poll_when_done() {
+  if (stopping_ && open_sessions_ == 0) {
+    poll_timer_.cancel();
+  }
+}
+
+Result<HttpServer> HttpServer::listen(std::uint16_t port, const ServerLimits& limits,
+                                      RequestHandler handler) {
+  auto impl = std::make_unique<Impl>(limits, std::move(handler));
   if (const auto ec = impl->bind(port)) {
     return Error{ec.message()};
   }
@@ -550,6 +572,10 @@ std::uint16_t HttpServer::port() const {
 
 void HttpServer::run() {
   impl_->run();
+}
+
+void HttpServer::stop() {
+  impl_->stop();
 }
 
 }  // namespace tovira::hub

@@ -3,6 +3,7 @@
 #include "hub/host_rule.hpp"
 #include "hub/origin_rule.hpp"
 #include "hub/peer_locality.hpp"
+#include "hub/sign_in.hpp"
 #include "hub/sign_in_page.hpp"
 #include "hub/sign_in_routes.hpp"
 #include "hub/ticket_relay.hpp"
@@ -33,25 +34,27 @@ HubAnswer not_found() {
   return answer(404, AnswerKind::json, R"({"error":"Not Found"})");
 }
 
-HubAnswer health() {
+}  // namespace
+
+HubAnswer Router::health() const {
   HubAnswer made = json(R"({"status":"ok","role":"desktop_hub","tickets_count":)" +
-                        std::to_string(ticket_count()) + "}");
+                        std::to_string(tickets_.count()) + "}");
   // Stations and monitors of any origin may ask whether the hub is up.
   made.allow_origin = "*";
   return made;
 }
 
-HubAnswer dispatch(std::string body) {
-  if (dispatch_ticket(std::move(body)) == DispatchOutcome::not_one_value) {
+HubAnswer Router::dispatch(std::string body) {
+  if (tickets_.dispatch(std::move(body)) == DispatchOutcome::not_one_value) {
     return refusal(400, "Ticket must be exactly one JSON value");
   }
   return json(std::string(kSuccess));
 }
 
-HubAnswer route_get(std::string_view path, const HubRequest& request) {
+HubAnswer Router::route_get(std::string_view path, const HubRequest& request) {
   if (path == "/api/tickets/pending" || path == "/api/tickets/dispatch") {
     HubAnswer listing = answer(200, AnswerKind::json, {});
-    listing.shared_body = pending_tickets_listing();
+    listing.shared_body = tickets_.pending_listing();
     return listing;
   }
   if (path == "/auth/callback") {
@@ -60,39 +63,40 @@ HubAnswer route_get(std::string_view path, const HubRequest& request) {
     if (request.fetch_dest && *request.fetch_dest != "document") {
       return refusal(403, "sign-in must arrive as a page navigation");
     }
-    accept_sign_in_callback(request.target);
+    accept_sign_in_callback(sign_in_, request.target);
     return answer(200, AnswerKind::html, std::string(sign_in_page_html()));
   }
   if (path == "/api/auth/session") {
     // The tokens are for the workstation's own page, not for other stations.
-    return json(auth_session_body(is_this_machine(request.peer_ip) ? PayloadReader::this_machine
-                                                                   : PayloadReader::other));
+    return json(auth_session_body(sign_in_, is_this_machine(request.peer_ip)
+                                                ? PayloadReader::this_machine
+                                                : PayloadReader::other));
   }
   return not_found();
 }
 
-HubAnswer route_post(std::string_view path, std::string body) {
+HubAnswer Router::route_post(std::string_view path, std::string body) {
   if (path == "/api/tickets/dispatch") {
     return dispatch(std::move(body));
   }
   if (path == "/api/tickets/clear") {
-    clear_tickets();
+    tickets_.clear();
     return json(std::string(kSuccess));
   }
   if (path == "/api/auth/session") {
-    if (store_posted_session(body) == PostedSession::not_one_value) {
+    if (store_posted_session(sign_in_, body) == PostedSession::not_one_value) {
       return refusal(400, "Session must be exactly one JSON value");
     }
     return json(std::string(kSuccess));
   }
   if (path == "/api/auth/logout") {
-    log_out();
+    log_out(sign_in_);
     return json(std::string(kSuccess));
   }
   return not_found();
 }
 
-HubAnswer route_trusted(HubRequest request, std::string_view path) {
+HubAnswer Router::route_trusted(HubRequest request, std::string_view path) {
   switch (request.method) {
     case RequestMethod::options:
       return answer(204, AnswerKind::preflight, {});
@@ -106,9 +110,7 @@ HubAnswer route_trusted(HubRequest request, std::string_view path) {
   return not_found();
 }
 
-}  // namespace
-
-HubAnswer route_request(HubRequest request) {
+HubAnswer Router::route(HubRequest request) {
   // Checked first, so a rebound name reaches nothing, not even the health check.
   if (request.host && !is_lan_host(*request.host)) {
     return refusal(421, "host not allowed");

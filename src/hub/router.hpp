@@ -42,10 +42,31 @@ struct HubAnswer {
   std::string_view body_text() const { return shared_body ? *shared_body : body; }
 };
 
-// Hub thread. Runs the matching route to completion. Paths compare byte for
-// byte; any method other than GET, POST and OPTIONS is simply not routed.
-// A Host outside the LAN's names is refused (421), and a web page of another
-// origin than the application's may reach only the health check (403).
-HubAnswer route_request(HubRequest request);
+class SignInPayload;
+class TicketRelay;
+
+// Answers the hub's requests from the tickets and the sign-in payload it is
+// given, which must outlive it.
+class Router {
+ public:
+  Router(TicketRelay& tickets, SignInPayload& sign_in) : tickets_(tickets), sign_in_(sign_in) {}
+
+  // Hub thread. Runs the matching route to completion. Paths compare byte
+  // for byte; any method other than GET, POST and OPTIONS is simply not
+  // routed. A Host outside the LAN's names is refused (421), and a web page
+  // of another origin than the application's may reach only the health
+  // check (403).
+  HubAnswer route(HubRequest request);
+
+ private:
+  HubAnswer health() const;
+  HubAnswer dispatch(std::string body);
+  HubAnswer route_get(std::string_view path, const HubRequest& request);
+  HubAnswer route_post(std::string_view path, std::string body);
+  HubAnswer route_trusted(HubRequest request, std::string_view path);
+
+  TicketRelay& tickets_;
+  SignInPayload& sign_in_;
+};
 
 }  // namespace tovira::hub

@@ -13,8 +13,8 @@ struct ServerLimits {
   // byte-by-byte clients. An answer being written must make progress at
   // least this often: slow readers get it all, stalled ones are cut off.
   std::chrono::milliseconds request_timeout{10'000};
-  // How often the serving loop reads the running flag and cuts off late
-  // connections; bounds how long a stop takes to close the listener.
+  // How often the serving loop cuts off late connections: how far past its
+  // deadline a connection, or after a stop an unfinished answer, may run.
   std::chrono::milliseconds poll_interval{250};
   // At most this many connections are open at once (fewer when descriptors
   // are scarce, see connection_cap): at the cap an idle one makes way for a

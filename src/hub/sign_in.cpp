@@ -1,27 +1,37 @@
 #include "hub/sign_in.hpp"
 
 #include "commands/shared_session.hpp"
-#include "hub/hub_state.hpp"
 
 namespace tovira::hub {
 
-std::optional<std::string> check_desktop_auth_session() {
+std::optional<std::string> SignInPayload::check() const {
   {
-    std::lock_guard lock(AUTH_SESSION_PAYLOAD->mutex);
-    if (AUTH_SESSION_PAYLOAD->text) {
-      return AUTH_SESSION_PAYLOAD->text;
+    std::lock_guard lock(mutex_);
+    if (text_) {
+      return text_;
     }
   }
   return commands::load_shared_session();
 }
 
-void clear_desktop_auth_session() {
+void SignInPayload::clear() {
   std::optional<std::string> dropped;
   {
-    std::lock_guard lock(AUTH_SESSION_PAYLOAD->mutex);
-    dropped.swap(AUTH_SESSION_PAYLOAD->text);
+    std::lock_guard lock(mutex_);
+    dropped.swap(text_);
   }
   commands::clear_shared_session();
+}
+
+void SignInPayload::keep_and_save(const std::string& payload) {
+  // Copied before the lock and swapped in, so the held payload is replaced
+  // whole or not at all; the old one is freed after the lock is released.
+  std::optional<std::string> replaced(payload);
+  {
+    std::lock_guard lock(mutex_);
+    text_.swap(replaced);
+  }
+  commands::save_shared_session(payload);
 }
 
 }  // namespace tovira::hub

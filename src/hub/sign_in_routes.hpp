@@ -5,17 +5,19 @@
 
 namespace tovira::hub {
 
+class SignInPayload;
+
 // Hub thread. Each handler takes the payload's mutex only to copy or replace
 // the payload, and touches the shared session file after releasing it.
 
 // GET "/auth/callback": keeps and saves the payload built from the target's
 // query when it names an access token.
-void accept_sign_in_callback(std::string_view target);
+void accept_sign_in_callback(SignInPayload& sign_in, std::string_view target);
 enum class PayloadReader { this_machine, other };
 
 // GET "/api/auth/session": {"session":<payload or file text or null>} for a
 // reader on this machine; {"session":null} for any other.
-std::string auth_session_body(PayloadReader reader);
+std::string auth_session_body(const SignInPayload& sign_in, PayloadReader reader);
 
 enum class PostedSession {
   stored,
@@ -25,8 +27,8 @@ enum class PostedSession {
 
 // POST "/api/auth/session": keeps and saves a body that is exactly one JSON
 // value as it is.
-PostedSession store_posted_session(const std::string& body);
+PostedSession store_posted_session(SignInPayload& sign_in, const std::string& body);
 // POST "/api/auth/logout".
-void log_out();
+void log_out(SignInPayload& sign_in);
 
 }  // namespace tovira::hub

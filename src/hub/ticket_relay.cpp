@@ -1,33 +1,8 @@
 #include "hub/ticket_relay.hpp"
 
-#include "hub/hub_state.hpp"
 #include "hub/json_body.hpp"
 
 namespace tovira::hub {
-
-DispatchOutcome dispatch_ticket(std::string body) {
-  if (body.empty()) {
-    return DispatchOutcome::empty_body;
-  }
-  // The listing is the held texts joined verbatim, so one text that is not a
-  // single JSON value would corrupt it.
-  if (!is_one_json_value(body)) {
-    return DispatchOutcome::not_one_value;
-  }
-  // A listing no longer current may be the last reference to a large text:
-  // it is released after the lock.
-  std::shared_ptr<const std::string> stale;
-  std::lock_guard lock(HUB_TICKETS->mutex);
-  auto& entries = HUB_TICKETS->entries;
-  // Append first: if that throws, the list is unchanged.
-  entries.push_back(std::move(body));
-  if (entries.size() > kMaxTickets) {
-    entries.pop_front();
-  }
-  stale.swap(HUB_TICKETS->listing);
-  return DispatchOutcome::stored;
-}
-
 namespace {
 
 std::string joined_listing(const std::deque<std::string>& entries) {
@@ -52,28 +27,48 @@ std::string joined_listing(const std::deque<std::string>& entries) {
 
 }  // namespace
 
-std::shared_ptr<const std::string> pending_tickets_listing() {
-  std::lock_guard lock(HUB_TICKETS->mutex);
-  auto& listing = HUB_TICKETS->listing;
-  if (!listing) {
-    listing = std::make_shared<const std::string>(joined_listing(HUB_TICKETS->entries));
+DispatchOutcome TicketRelay::dispatch(std::string body) {
+  if (body.empty()) {
+    return DispatchOutcome::empty_body;
   }
-  return listing;
+  // The listing is the held texts joined verbatim, so one text that is not a
+  // single JSON value would corrupt it.
+  if (!is_one_json_value(body)) {
+    return DispatchOutcome::not_one_value;
+  }
+  // A listing no longer current may be the last reference to a large text:
+  // it is released after the lock.
+  std::shared_ptr<const std::string> stale;
+  std::lock_guard lock(mutex_);
+  // Append first: if that throws, the list is unchanged.
+  entries_.push_back(std::move(body));
+  if (entries_.size() > kMaxTickets) {
+    entries_.pop_front();
+  }
+  stale.swap(listing_);
+  return DispatchOutcome::stored;
 }
 
-void clear_tickets() {
+std::shared_ptr<const std::string> TicketRelay::pending_listing() {
+  std::lock_guard lock(mutex_);
+  if (!listing_) {
+    listing_ = std::make_shared<const std::string>(joined_listing(entries_));
+  }
+  return listing_;
+}
+
+void TicketRelay::clear() {
+  // Freed after the lock: the texts may be large.
   std::deque<std::string> dropped;
   std::shared_ptr<const std::string> dropped_listing;
-  {
-    std::lock_guard lock(HUB_TICKETS->mutex);
-    dropped.swap(HUB_TICKETS->entries);
-    dropped_listing.swap(HUB_TICKETS->listing);
-  }
+  std::lock_guard lock(mutex_);
+  dropped.swap(entries_);
+  dropped_listing.swap(listing_);
 }
 
-std::size_t ticket_count() {
-  std::lock_guard lock(HUB_TICKETS->mutex);
-  return HUB_TICKETS->entries.size();
+std::size_t TicketRelay::count() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
 }
 
 }  // namespace tovira::hub

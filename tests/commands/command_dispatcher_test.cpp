@@ -12,6 +12,7 @@
 #include "commands/reply_log.hpp"
 #include "commands/scoped_environment.hpp"
 #include "commands/window_host_double.hpp"
+#include "hub/hub.hpp"
 #include "support/task_pool.hpp"
 
 namespace tovira::commands {
@@ -36,7 +37,8 @@ class CommandDispatcherTest : public ::testing::Test {
   ScopedEnv home_env{"HOME", home.path().string()};
   WindowHostDouble windows;
   TaskPool tasks;
-  CommandDispatcher dispatcher{windows, tasks};
+  hub::Hub hub;
+  CommandDispatcher dispatcher{windows, tasks, hub};
 
   bool call(const std::string& name, Payload payload, const std::string& tag = "") {
     return dispatcher.dispatch(name, std::move(payload), replies.reply(tag.empty() ? name : tag));
@@ -361,7 +363,8 @@ TEST(CommandDispatcherLifetime, DestroyingTheDispatcherAnswersEverythingQueued) 
   {
     WindowHostDouble windows;
     TaskPool tasks;
-    CommandDispatcher dispatcher(windows, tasks);
+    hub::Hub hub;
+    CommandDispatcher dispatcher(windows, tasks, hub);
     for (int i = 0; i < 20; ++i) {
       const std::string payload = R"({"printerIp":"127.0.0.1","data":[)" + std::to_string(i) +
                                   R"(],"port":)" + std::to_string(printer.port()) + "}";

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hub/hub_client.hpp"
-#include "hub/hub_control.hpp"
 #include "hub/hub_fixture.hpp"
 #include "hub/ticket_relay.hpp"
 
@@ -87,7 +90,7 @@ TEST_F(HttpServerTest, ExpectContinueGetsTheInterimAnswerBeforeTheBody) {
   const auto reply = connection.read_reply();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(*pending_tickets_listing(), "[{\"a\":1}]");
+  EXPECT_EQ(*hub_->tickets().pending_listing(), "[{\"a\":1}]");
 }
 
 TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsAccepted) {
@@ -95,7 +98,7 @@ TEST_F(HttpServerTest, BodyOfExactlyTheLimitIsAccepted) {
   const auto reply = post("/api/tickets/dispatch", ticket);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(ticket_count(), 1u);
+  EXPECT_EQ(hub_->tickets().count(), 1u);
 }
 
 TEST_F(HttpServerTest, OversizedBodyIsRefusedAndNotStored) {
@@ -122,7 +125,7 @@ TEST_F(HttpServerTest, OversizedBodyIsRefusedAndNotStored) {
     EXPECT_EQ(reply->body.rfind(R"({"success":false,"error":")", 0), 0u);
     EXPECT_TRUE(connection.closed_by_peer());
   }
-  EXPECT_EQ(ticket_count(), 0u);
+  EXPECT_EQ(hub_->tickets().count(), 0u);
   EXPECT_EQ(get("/api/auth/session")->body, R"({"session":null})");
 }
 
@@ -140,7 +143,7 @@ TEST_F(DefaultLimitsTest, RefusalReachesAClientThatSendsItsWholeBody) {
   const auto reply = connection.read_reply();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 413);
-  EXPECT_EQ(ticket_count(), 0u);
+  EXPECT_EQ(hub_->tickets().count(), 0u);
 }
 
 TEST_F(HttpServerTest, OversizedHeaderIsRefused) {
@@ -173,7 +176,7 @@ TEST_F(HttpServerTest, MalformedRequestsGet400AndReachNoRoute) {
     EXPECT_EQ(reply->header("Content-Type"), "application/json");
     EXPECT_TRUE(connection.closed_by_peer());
   }
-  EXPECT_EQ(ticket_count(), 0u);
+  EXPECT_EQ(hub_->tickets().count(), 0u);
 }
 
 TEST_F(HttpServerTest, SilentClientIsCutOff) {
@@ -202,8 +205,7 @@ TEST_F(HttpServerTest, StopClosesEveryAcceptedConnection) {
   ASSERT_EQ(served.read_reply()->status, 200);
   LoopbackConnection partial(port_);
   ASSERT_TRUE(partial.send("GET /api/hea"));
-  ASSERT_TRUE(stop_embedded_hub().ok());
-  wait_until_serving_loop_ends();
+  ASSERT_TRUE(hub_->stop().ok());
   EXPECT_TRUE(served.closed_by_peer());
   EXPECT_TRUE(partial.closed_by_peer());
   EXPECT_FALSE(LoopbackConnection(port_).connected());
@@ -221,13 +223,12 @@ TEST_F(DefaultLimitsTest, StopStillFinishesAnAnswerBeingWrittenToAPromptReader) 
   LoopbackConnection connection(port_, 16 * 1024);
   ASSERT_TRUE(connection.send("GET /api/tickets/pending HTTP/1.1\r\n\r\n"));
   ASSERT_FALSE(connection.closed_by_peer());
-  ASSERT_TRUE(stop_embedded_hub().ok());
+  ASSERT_TRUE(hub_->stop().ok());
   const auto reply = connection.read_reply();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->body.size(), kTickets * (ticket.size() + 1) + 1);
   EXPECT_TRUE(connection.closed_by_peer());
-  wait_until_serving_loop_ends();
 }
 
 // Long deadlines, so only the number of connections matters.
@@ -357,6 +358,131 @@ TEST_F(HttpServerTest, SlowReaderGetsTheWholeListingAndAStalledOneIsCutOff) {
   const std::string cut = stalled.read_until_closed(256 * 1024, 0ms);
   EXPECT_TRUE(cut.starts_with("HTTP/1.1 200 OK\r\n"));
   EXPECT_LT(cut.size(), listing.size());
+}
+
+// A server of the test's own, with its own handler, and the thread serving
+// it; a test that ends early still stops and joins it.
+class ServingThread {
+ public:
+  explicit ServingThread(HttpServer& server)
+      : server_(server), thread_([&server] { server.run(); }) {}
+  ServingThread(const ServingThread&) = delete;
+  ServingThread& operator=(const ServingThread&) = delete;
+  ~ServingThread() {
+    if (thread_.joinable()) {
+      server_.stop();
+      thread_.join();
+    }
+  }
+  // Waits for run() to return.
+  void join() { thread_.join(); }
+
+ private:
+  HttpServer& server_;
+  std::thread thread_;
+};
+
+ServerLimits quick_limits() {
+  ServerLimits limits;
+  limits.poll_interval = 50ms;
+  return limits;
+}
+
+HubAnswer echo_target(HubRequest request) {
+  HubAnswer answer;
+  answer.body = "\"" + std::string(request.target) + "\"";
+  return answer;
+}
+
+TEST(HttpServerHandlerTest, EveryRequestGoesToTheGivenHandler) {
+  auto server = HttpServer::listen(0, quick_limits(), echo_target);
+  ASSERT_TRUE(server.ok()) << server.error();
+  ServingThread serving(server.value());
+  const auto reply = request(server.value().port(), "GET", "/any/path?x=1");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, "\"/any/path?x=1\"");
+}
+
+TEST(HttpServerHandlerTest, AHandlerThatThrowsIsAnsweredWith500) {
+  auto server = HttpServer::listen(
+      0, quick_limits(), [](HubRequest) -> HubAnswer { throw std::runtime_error("no answer"); });
+  ASSERT_TRUE(server.ok());
+  ServingThread serving(server.value());
+  const auto reply = request(server.value().port(), "GET", "/api/health");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 500);
+  EXPECT_EQ(reply->body, R"({"success":false,"error":"Internal error"})");
+  EXPECT_EQ(request(server.value().port(), "GET", "/api/health")->status, 500);
+}
+
+TEST(HttpServerHandlerTest, StopReturnsWhileAHandlerRunsAndItsAnswerStillGoesOut) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  // Holds the serving thread until the test releases it; should that take a
+  // minute (a stop that waits for the serving thread), the answer says so.
+  auto server = HttpServer::listen(0, quick_limits(), [&](HubRequest) {
+    std::unique_lock lock(mutex);
+    entered = true;
+    changed.notify_all();
+    HubAnswer answer;
+    answer.body =
+        changed.wait_for(lock, 60s, [&] { return released; }) ? "\"released\"" : "\"timed out\"";
+    return answer;
+  });
+  ASSERT_TRUE(server.ok());
+  const std::uint16_t port = server.value().port();
+  ServingThread serving(server.value());
+  LoopbackConnection connection(port);
+  ASSERT_TRUE(connection.send(kHealth));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return entered; }));
+  }
+  server.value().stop();
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  const auto reply = connection.read_reply();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, "\"released\"");
+  // Kept alive by the request, but closed once its answer was out.
+  EXPECT_TRUE(connection.closed_by_peer());
+  serving.join();
+  EXPECT_FALSE(LoopbackConnection(port).connected());
+}
+
+TEST(HttpServerHandlerTest, AStopBeforeRunEndsThatRunAsSoonAsItBegins) {
+  auto server = HttpServer::listen(0, quick_limits(), echo_target);
+  ASSERT_TRUE(server.ok());
+  const std::uint16_t port = server.value().port();
+  server.value().stop();
+  // Should the early stop be lost, a second one made after a minute ends
+  // the run, and the test fails.
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::atomic<bool> rescued{false};
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!done_changed.wait_for(lock, 60s, [&] { return done; })) {
+      rescued = true;
+      server.value().stop();
+    }
+  });
+  server.value().run();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  done_changed.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(rescued.load());
+  EXPECT_FALSE(LoopbackConnection(port).connected());
 }
 
 }  // namespace

@@ -5,10 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "hub/hub_control.hpp"
-#include "hub/sign_in.hpp"
-#include "hub/ticket_relay.hpp"
-
 namespace tovira::hub::testing {
 
 TemporaryHome::TemporaryHome() {
@@ -50,31 +46,24 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-void reset_hub() {
-  (void)stop_embedded_hub();
-  wait_until_serving_loop_ends();
-  clear_tickets();
-  clear_desktop_auth_session();
-}
-
 void HubTest::SetUp() {
   home_.emplace();
-  reset_hub();
-  const auto started = start_embedded_hub_with(0, limits());
+  hub_.emplace(limits());
+  const auto started = hub_->start(0);
   ASSERT_TRUE(started.ok()) << started.error();
   port_ = started.value().port;
   ASSERT_NE(port_, 0);
 }
 
 void HubTest::restart_hub() {
-  ASSERT_TRUE(stop_embedded_hub().ok());
-  const auto started = start_embedded_hub_with(0, limits());
+  ASSERT_TRUE(hub_->stop().ok());
+  const auto started = hub_->start(0);
   ASSERT_TRUE(started.ok()) << started.error();
   port_ = started.value().port;
 }
 
 void HubTest::TearDown() {
-  reset_hub();
+  hub_.reset();
   home_.reset();
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hub/hub.hpp"
 #include "hub/hub_client.hpp"
 #include "hub/server_limits.hpp"
 
@@ -32,13 +33,13 @@ class TemporaryHome {
 void write_file(const std::filesystem::path& path, const std::string& text);
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
-// The hub state is process-wide: every test starts with no tickets and no
-// payload, a temporary HOME, and a hub on a system-chosen loopback port.
+// Every test gets a temporary HOME and a hub of its own, holding no tickets
+// or payload, on a system-chosen port.
 class HubTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Default limits, but a stop is noticed sooner so tests restart quickly.
+  // Default limits, but late connections are cut off sooner.
   virtual ServerLimits limits() const {
     ServerLimits limits;
     limits.poll_interval = std::chrono::milliseconds(50);
@@ -53,10 +54,9 @@ class HubTest : public ::testing::Test {
   }
 
   std::optional<TemporaryHome> home_;
+  // Built in SetUp, as it takes the limits of the derived fixture.
+  std::optional<Hub> hub_;
   std::uint16_t port_ = 0;
 };
-
-// Leaves the hub stopped, its serving loop ended, and no tickets or payload.
-void reset_hub();
 
 }  // namespace tovira::hub::testing

@@ -52,12 +52,17 @@ struct HubSnapshot {
 class RouterAccessTest : public HubTest {
  protected:
   void seed() {
-    clear_tickets();
-    ASSERT_EQ(dispatch_ticket(R"({"seed":1})"), DispatchOutcome::stored);
-    ASSERT_EQ(store_posted_session(kSeedSession), PostedSession::stored);
+    hub_->tickets().clear();
+    ASSERT_EQ(hub_->tickets().dispatch(R"({"seed":1})"), DispatchOutcome::stored);
+    ASSERT_EQ(store_posted_session(hub_->sign_in(), kSeedSession), PostedSession::stored);
+  }
+  // A router of its own over the hub's tickets and payload, as the serving
+  // thread has one.
+  HubAnswer route(HubRequest request) {
+    return Router(hub_->tickets(), hub_->sign_in()).route(std::move(request));
   }
   HubSnapshot snapshot() {
-    return {*pending_tickets_listing(), check_desktop_auth_session(),
+    return {*hub_->tickets().pending_listing(), hub_->check_desktop_auth_session(),
             read_file(home_->session_file())};
   }
 };
@@ -385,7 +390,7 @@ TEST_F(RouterAccessTest, EachRequestIsJudgedByPeerOriginHostAndDestination) {
     request.host = c.host;
     request.fetch_dest = c.fetch_dest;
     request.peer_ip = c.peer;
-    const HubAnswer answer = route_request(std::move(request));
+    const HubAnswer answer = route(std::move(request));
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.allow_origin, c.allow_origin.value_or(""));
     EXPECT_EQ(snapshot() != before, c.changes_state);
@@ -403,10 +408,10 @@ TEST_F(RouterAccessTest, ADevelopmentBuildAlsoTrustsTheDevelopmentOrigin) {
   request.body = "{\"dev\":1}";
   request.origin = "http://127.0.0.1:3000";
   request.peer_ip = kThisMachine;
-  const HubAnswer answer = route_request(std::move(request));
+  const HubAnswer answer = route(std::move(request));
   EXPECT_EQ(answer.status, 200u);
   EXPECT_EQ(answer.allow_origin, "http://127.0.0.1:3000");
-  EXPECT_EQ(*pending_tickets_listing(), R"([{"dev":1}])");
+  EXPECT_EQ(*hub_->tickets().pending_listing(), R"([{"dev":1}])");
 }
 #endif
 

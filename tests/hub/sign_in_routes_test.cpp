@@ -26,7 +26,7 @@ TEST_F(SignInRoutesTest, CallbackKeepsAndSavesThePayload) {
   EXPECT_EQ(page->status, 200);
   const std::string payload = R"({"access_token":"a.1","refresh_token":"r-2"})";
   EXPECT_EQ(session_body(), "{\"session\":" + payload + "}");
-  EXPECT_EQ(check_desktop_auth_session(), payload);
+  EXPECT_EQ(hub_->check_desktop_auth_session(), payload);
   EXPECT_EQ(read_file(home_->session_file()), payload);
 
   struct stat info {};
@@ -92,7 +92,7 @@ TEST_F(SignInRoutesTest, LogoutForgetsThePayloadAndTheFile) {
   ASSERT_EQ(get("/auth/callback?access_token=a")->status, 200);
   EXPECT_EQ(post("/api/auth/logout")->body, kSuccess);
   EXPECT_EQ(session_body(), kNoSession);
-  EXPECT_FALSE(check_desktop_auth_session());
+  EXPECT_FALSE(hub_->check_desktop_auth_session());
   EXPECT_FALSE(std::filesystem::exists(home_->session_file()));
   EXPECT_TRUE(std::filesystem::is_directory(home_->session_file().parent_path()));
   // A second logout with nothing to drop is still a success.

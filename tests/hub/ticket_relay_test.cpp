@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "hub/hub_fixture.hpp"
-#include "hub/hub_lifecycle.hpp"
 
 namespace tovira::hub::testing {
 namespace {
@@ -16,7 +15,7 @@ const std::string kSuccess = R"({"success":true})";
 class TicketRelayTest : public HubTest {
  protected:
   std::string pending() { return get("/api/tickets/pending")->body; }
-  std::uint64_t status_count() { return get_embedded_hub_status().value().tickets_count; }
+  std::uint64_t status_count() { return hub_->status().value().tickets_count; }
 };
 
 TEST_F(TicketRelayTest, ListsTicketsInArrivalOrderByteForByte) {
@@ -36,16 +35,16 @@ TEST_F(TicketRelayTest, ListsTicketsInArrivalOrderByteForByte) {
 
 TEST_F(TicketRelayTest, OneListingIsSharedUntilTheTicketsChange) {
   ASSERT_EQ(post("/api/tickets/dispatch", "1")->status, 200);
-  const auto first = pending_tickets_listing();
+  const auto first = hub_->tickets().pending_listing();
   EXPECT_EQ(pending(), "[1]");
-  EXPECT_EQ(pending_tickets_listing(), first);
+  EXPECT_EQ(hub_->tickets().pending_listing(), first);
   ASSERT_EQ(post("/api/tickets/dispatch", "2")->status, 200);
-  const auto second = pending_tickets_listing();
+  const auto second = hub_->tickets().pending_listing();
   EXPECT_NE(second, first);
   EXPECT_EQ(*first, "[1]");  // an answer still holding it is not disturbed
   EXPECT_EQ(*second, "[1,2]");
   ASSERT_EQ(post("/api/tickets/clear")->status, 200);
-  EXPECT_EQ(*pending_tickets_listing(), "[]");
+  EXPECT_EQ(*hub_->tickets().pending_listing(), "[]");
   EXPECT_EQ(*second, "[1,2]");
 }
 
@@ -102,6 +101,20 @@ TEST_F(TicketRelayTest, ClearEmptiesTheListAndSurvivesARestart) {
   EXPECT_EQ(pending(), "[[1]]");
   EXPECT_EQ(post("/api/tickets/clear", "ignored body")->body, kSuccess);
   EXPECT_EQ(pending(), "[]");
+}
+
+TEST_F(TicketRelayTest, ARelayOfItsOwnSharesNothingWithTheHub) {
+  TicketRelay own;
+  EXPECT_EQ(own.dispatch("{\"own\":1}"), DispatchOutcome::stored);
+  EXPECT_EQ(own.dispatch(""), DispatchOutcome::empty_body);
+  EXPECT_EQ(own.dispatch("{} {}"), DispatchOutcome::not_one_value);
+  EXPECT_EQ(own.count(), 1u);
+  EXPECT_EQ(*own.pending_listing(), "[{\"own\":1}]");
+  EXPECT_EQ(pending(), "[]");
+  ASSERT_EQ(post("/api/tickets/dispatch", "2")->status, 200);
+  own.clear();
+  EXPECT_EQ(own.count(), 0u);
+  EXPECT_EQ(pending(), "[2]");
 }
 
 }  // namespace

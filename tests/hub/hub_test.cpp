@@ -1,10 +1,9 @@
-#include "hub/hub_lifecycle.hpp"
+#include "hub/hub.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,13 +11,14 @@
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hub/hub_client.hpp"
-#include "hub/hub_control.hpp"
 #include "hub/hub_fixture.hpp"
+#include "support/unique_fd.hpp"
 
 namespace tovira::hub::testing {
 namespace {
@@ -32,30 +32,28 @@ class PortHolder {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t size = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd_, 4) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::listen(fd_.get(), 4) == 0 &&
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0) {
       port_ = ntohs(address.sin_port);
     }
   }
-  PortHolder(const PortHolder&) = delete;
-  PortHolder& operator=(const PortHolder&) = delete;
-  ~PortHolder() { ::close(fd_); }
   std::uint16_t port() const { return port_; }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::uint16_t port_ = 0;
 };
 
+// Default limits, as the program's hub has them.
 class HubLifecycleTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_hub(); }
-  void TearDown() override { reset_hub(); }
   TemporaryHome home_;
+  Hub hub_;
 };
 
 TEST_F(HubLifecycleTest, StatusRecordHasItsKeysInOrder) {
-  const auto status = get_embedded_hub_status();
+  const auto status = hub_.status();
   ASSERT_TRUE(status.ok());
   const std::string text = to_json_text(status.value());
   const auto parsed = nlohmann::ordered_json::parse(text);
@@ -68,11 +66,12 @@ TEST_F(HubLifecycleTest, StatusRecordHasItsKeysInOrder) {
   EXPECT_EQ(text.find(' '), std::string::npos);
   const HubInfo& info = status.value();
   EXPECT_FALSE(info.is_running);
+  EXPECT_EQ(info.port, kDefaultHubPort);
   EXPECT_EQ(info.hub_url, "http://" + info.local_ip + ":" + std::to_string(info.port));
 }
 
 TEST_F(HubLifecycleTest, PortZeroReportsThePortActuallyBound) {
-  const auto started = start_embedded_hub(0);
+  const auto started = hub_.start(0);
   ASSERT_TRUE(started.ok()) << started.error();
   const HubInfo& info = started.value();
   EXPECT_TRUE(info.is_running);
@@ -82,53 +81,59 @@ TEST_F(HubLifecycleTest, PortZeroReportsThePortActuallyBound) {
 }
 
 TEST_F(HubLifecycleTest, StartWhileRunningChangesNothing) {
-  const auto first = start_embedded_hub(0);
+  const auto first = hub_.start(0);
   ASSERT_TRUE(first.ok());
   PortHolder other;
-  const auto second = start_embedded_hub(other.port());
+  const auto second = hub_.start(other.port());
   ASSERT_TRUE(second.ok());
   EXPECT_TRUE(second.value().is_running);
   EXPECT_EQ(second.value().port, first.value().port);
 }
 
 TEST_F(HubLifecycleTest, BindFailureNamesTheAddressAndChangesNothing) {
-  const auto first = start_embedded_hub(0);
+  const auto first = hub_.start(0);
   ASSERT_TRUE(first.ok());
   const std::uint16_t previous = first.value().port;
-  ASSERT_TRUE(stop_embedded_hub().ok());
+  ASSERT_TRUE(hub_.stop().ok());
 
   PortHolder holder;
   ASSERT_NE(holder.port(), 0);
-  const auto failed = start_embedded_hub(holder.port());
+  const auto failed = hub_.start(holder.port());
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "Failed to bind Local Hub on 0.0.0.0:" + std::to_string(holder.port()) +
                                 ": Address already in use");
-  const auto status = get_embedded_hub_status();
+  const auto status = hub_.status();
   EXPECT_FALSE(status.value().is_running);
   EXPECT_EQ(status.value().port, previous);
 }
 
 TEST_F(HubLifecycleTest, StopReportsStoppedAndClosesTheListener) {
-  const auto started = start_embedded_hub(0);
+  const auto started = hub_.start(0);
   ASSERT_TRUE(started.ok());
   const std::uint16_t port = started.value().port;
-  const auto stopped = stop_embedded_hub();
+  LoopbackConnection idle(port);
+  ASSERT_TRUE(idle.send("GET /api/health HTTP/1.1\r\n\r\n"));
+  ASSERT_EQ(idle.read_reply()->status, 200);
+  const auto stopped = hub_.stop();
   ASSERT_TRUE(stopped.ok());
   EXPECT_FALSE(stopped.value().is_running);
   EXPECT_EQ(stopped.value().port, port);
-  wait_until_serving_loop_ends();
+  // The serving thread closes the listener before the connections.
+  EXPECT_TRUE(idle.closed_by_peer());
   EXPECT_FALSE(LoopbackConnection(port).connected());
+  // A second stop changes nothing.
+  EXPECT_FALSE(hub_.stop().value().is_running);
 }
 
 TEST_F(HubLifecycleTest, StopThenStartAtOnceOnTheSamePortSucceeds) {
-  const auto started = start_embedded_hub(0);
+  const auto started = hub_.start(0);
   ASSERT_TRUE(started.ok());
   const std::uint16_t port = started.value().port;
   // A connection that has been served leaves the port in TIME_WAIT too.
   ASSERT_EQ(request(port, "GET", "/api/health")->status, 200);
   for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(stop_embedded_hub().ok());
-    const auto again = start_embedded_hub(port);
+    ASSERT_TRUE(hub_.stop().ok());
+    const auto again = hub_.start(port);
     ASSERT_TRUE(again.ok()) << again.error();
     EXPECT_TRUE(again.value().is_running);
     EXPECT_EQ(again.value().port, port);
@@ -142,7 +147,8 @@ TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
   ServerLimits patient;
   patient.request_timeout = std::chrono::hours(1);
   patient.poll_interval = std::chrono::milliseconds(50);
-  const auto started = start_embedded_hub_with(0, patient);
+  Hub hub(patient);
+  const auto started = hub.start(0);
   ASSERT_TRUE(started.ok());
   const std::uint16_t port = started.value().port;
   // Far more than the socket buffers hold, so the answer is still being written.
@@ -154,8 +160,8 @@ TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
   ASSERT_TRUE(stalled.send("GET /api/tickets/pending HTTP/1.1\r\n\r\n"));
   ASSERT_FALSE(stalled.closed_by_peer());  // the answer has begun
 
-  // Should the start wait for the write deadline, the client is made to read
-  // after a while so that the test ends, and fails.
+  // Should the stop or the start wait for the write deadline, the client is
+  // made to read after a while so that the test ends, and fails.
   std::mutex mutex;
   std::condition_variable done_changed;
   bool done = false;
@@ -168,8 +174,9 @@ TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
     }
   });
   const auto stopping = std::chrono::steady_clock::now();
-  ASSERT_TRUE(stop_embedded_hub().ok());
-  const auto again = start_embedded_hub_with(port, patient);
+  const auto stopped = hub.stop();
+  const bool rescued_before_stop_returned = rescued.load();
+  const auto again = hub.start(port);
   const auto elapsed = std::chrono::steady_clock::now() - stopping;
   {
     std::lock_guard lock(mutex);
@@ -177,6 +184,9 @@ TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
   }
   done_changed.notify_all();
   watchdog.join();
+  ASSERT_TRUE(stopped.ok());
+  EXPECT_FALSE(stopped.value().is_running);
+  EXPECT_FALSE(rescued_before_stop_returned);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_TRUE(again.value().is_running);
   EXPECT_FALSE(rescued.load());
@@ -186,7 +196,7 @@ TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
 }
 
 TEST_F(HubLifecycleTest, StartWithoutPortUsesTheDefault) {
-  const auto started = start_embedded_hub(std::nullopt);
+  const auto started = hub_.start(std::nullopt);
   if (!started.ok()) {
     GTEST_SKIP() << "port 4040 is taken on this machine: " << started.error();
   }
@@ -198,12 +208,12 @@ TEST_F(HubLifecycleTest, StartWithoutPortUsesTheDefault) {
 TEST_F(HubLifecycleTest, ConcurrentStartsAndStopsLeaveOneConsistentHub) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([this, t] {
       for (int i = 0; i < 10; ++i) {
         if ((i + t) % 2 == 0) {
-          (void)start_embedded_hub(0);
+          (void)hub_.start(0);
         } else {
-          (void)stop_embedded_hub();
+          (void)hub_.stop();
         }
       }
     });
@@ -211,9 +221,49 @@ TEST_F(HubLifecycleTest, ConcurrentStartsAndStopsLeaveOneConsistentHub) {
   for (auto& thread : threads) {
     thread.join();
   }
-  const auto started = start_embedded_hub(0);
+  const auto started = hub_.start(0);
   ASSERT_TRUE(started.ok());
   EXPECT_EQ(request(started.value().port, "GET", "/api/health")->status, 200);
+}
+
+TEST_F(HubLifecycleTest, DestroyingARunningHubClosesItsListenerAndConnections) {
+  std::uint16_t port = 0;
+  std::optional<LoopbackConnection> idle;
+  {
+    Hub hub;
+    const auto started = hub.start(0);
+    ASSERT_TRUE(started.ok());
+    port = started.value().port;
+    idle.emplace(port);
+    ASSERT_TRUE(idle->send("GET /api/health HTTP/1.1\r\n\r\n"));
+    ASSERT_EQ(idle->read_reply()->status, 200);
+  }
+  // The serving thread has been joined: nothing is left listening or open.
+  EXPECT_FALSE(LoopbackConnection(port).connected());
+  EXPECT_TRUE(idle->closed_by_peer());
+}
+
+TEST_F(HubLifecycleTest, TwoHubsHoldTheirOwnTicketsAndPayload) {
+  Hub other;
+  const auto first = hub_.start(0);
+  const auto second = other.start(0);
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(second.ok());
+  ASSERT_NE(first.value().port, second.value().port);
+  ASSERT_EQ(request(first.value().port, "POST", "/api/tickets/dispatch", "[1]")->status, 200);
+  EXPECT_EQ(request(first.value().port, "GET", "/api/tickets/pending")->body, "[[1]]");
+  EXPECT_EQ(request(second.value().port, "GET", "/api/tickets/pending")->body, "[]");
+  EXPECT_EQ(hub_.status().value().tickets_count, 1u);
+  EXPECT_EQ(other.status().value().tickets_count, 0u);
+
+  // The file is shared, the payload held in memory is not.
+  ASSERT_EQ(request(first.value().port, "POST", "/api/auth/session", "{\"a\":1}")->status, 200);
+  write_file(home_.session_file(), "{\"file\":1}");
+  EXPECT_EQ(hub_.check_desktop_auth_session(), "{\"a\":1}");
+  EXPECT_EQ(other.check_desktop_auth_session(), "{\"file\":1}");
+
+  ASSERT_TRUE(other.stop().ok());
+  EXPECT_EQ(request(first.value().port, "GET", "/api/health")->status, 200);
 }
 
 }  // namespace
