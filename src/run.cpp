@@ -1,7 +1,6 @@
 #include "run.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -9,9 +8,13 @@
 #include <string>
 #include <variant>
 
-#include "commands/command_dispatcher.hpp"
+#include "calls/command_registry.hpp"
+#include "calls/command_scheduler.hpp"
+#include "command_groups.hpp"
+#include "commands/program_commands.hpp"
 #include "hub/hub.hpp"
 #include "shell/command_router.hpp"
+#include "shell/permission_check.hpp"
 #include "shell/window_shell.hpp"
 #include "sql_store/sql_store.hpp"
 #include "support/task_pool.hpp"
@@ -46,13 +49,24 @@ int run() {
 int run(const config::ContextBuilder& build_context) {
   raise_descriptor_limit();
   // Declared first but ended first (below): its remaining tasks use the store
-  // and the dispatcher.
+  // and the command groups.
   auto tasks = std::make_unique<TaskPool>();
   sql_store::SqlStore sql(*tasks);
   shell::WindowShell window_shell;
-  // Outlives the dispatcher, whose commands use it.
   hub::Hub local_hub;
-  commands::CommandDispatcher dispatcher(window_shell.window_host(), *tasks, local_hub);
+  commands::ProgramCommands program(local_hub, window_shell.window_host());
+
+  // Every command of every group: one row each, registered by its group.
+  calls::CommandRegistry registry;
+  register_command_groups(registry, {program, sql, window_shell.window_host()});
+
+  // Declared after everything its calls use, so it ends first: its command
+  // thread runs what is queued, and it waits for calls still running.
+  calls::CommandScheduler scheduler(*tasks);
+  scheduler.set_database_queue([&sql](calls::Call call, calls::Handler command) {
+    sql.admit(std::move(call), std::move(command));
+  });
+
   // A taken port or a missing network leaves the program running without a
   // hub; the web application can start it later.
   const auto start_hub = [&local_hub] { (void)local_hub.start(hub::kDefaultHubPort); };
@@ -64,18 +78,16 @@ int run(const config::ContextBuilder& build_context) {
     return fail_start("the generated context failed during its creation: " + failure->text);
   }
   const auto& context = std::get<config::GeneratedContext>(built);
+  // A command that the table does not grant must not be reachable at all.
+  if (const auto ungranted = shell::ungranted_commands(context.permissions, registry);
+      !ungranted.empty()) {
+    std::string names;
+    for (const auto& name : ungranted)
+      names += (names.empty() ? "" : ", ") + name;
+    return fail_start("failed to build the application: commands without a grant: " + names);
+  }
 
-  const shell::CommandRouter router(
-      context.permissions,
-      [&dispatcher](std::string_view name, commands::Payload payload,
-                    shell::CommandRouter::Reply reply) {
-        return dispatcher.dispatch(name, std::move(payload), std::move(reply));
-      },
-      [&sql](std::string_view command, commands::Payload payload,
-             shell::CommandRouter::Reply reply) {
-        return sql.dispatch(command, std::move(payload), std::move(reply));
-      });
-
+  const shell::CommandRouter router(context.permissions, registry, scheduler);
   if (auto display = window_shell.open_display(); !display)
     return fail_start("failed to build the application: " + display.error());
   if (auto ran = window_shell.run(context, router, start_hub); !ran)

@@ -1,7 +1,7 @@
 // What a command that cannot block saves by answering inline: round trips of
-// check_desktop_auth_session through dispatch() while the command thread is
-// idle (answered inside the call), beside the same command run through a hop
-// to a serial command thread and back, as it would be behind queued work.
+// check_desktop_auth_session through the scheduler while the command thread
+// is idle (answered inside the call), beside the same command run through a
+// hop to a serial command thread and back, as it would be behind queued work.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,26 +11,30 @@
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
-#include "commands/command_dispatcher.hpp"
-#include "commands/serial_executor.hpp"
-#include "commands/window_host.hpp"
+#include "calls/command_registry.hpp"
+#include "calls/command_scheduler.hpp"
+#include "commands/program_commands.hpp"
 #include "hub/hub.hpp"
+#include "shell/window_host.hpp"
+#include "support/serial_executor.hpp"
 #include "support/task_pool.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The dispatcher needs a window shell; this benchmark opens no windows.
-class NoWindows : public tovira::commands::WindowHost {
+// The program's commands need a window shell; this benchmark opens no windows.
+class NoWindows : public tovira::shell::WindowHost {
  public:
   void post_to_ui(std::function<void()> job) override { job(); }
   bool has_window(std::string_view) override { return false; }
   void show(std::string_view) override {}
   void focus(std::string_view) override {}
-  tovira::Status create_window(const tovira::commands::WindowRequest&) override {
+  std::optional<std::string> title(std::string_view) override { return std::nullopt; }
+  tovira::Status create_window(const tovira::shell::WindowRequest&) override {
     return tovira::Error{"no windows here"};
   }
 };
@@ -55,8 +59,12 @@ int main() {
   NoWindows windows;
   tovira::TaskPool tasks;
   tovira::hub::Hub hub;
-  tovira::commands::CommandDispatcher dispatcher(windows, tasks, hub);
-  tovira::commands::SerialExecutor command_thread;
+  tovira::commands::ProgramCommands program(hub, windows);
+  tovira::calls::CommandRegistry registry;
+  program.register_in(registry);
+  tovira::calls::CommandScheduler scheduler(tasks);
+  const tovira::calls::CommandRow& check = *registry.find("check_desktop_auth_session");
+  tovira::SerialExecutor command_thread;
   constexpr int kCalls = 20000;
 
   std::mutex mutex;
@@ -77,8 +85,8 @@ int main() {
 
   for (int round = 0; round < 5; ++round) {
     const double inline_rate = per_second(kCalls, [&] {
-      dispatcher.dispatch("check_desktop_auth_session",
-                          tovira::commands::Payload{nlohmann::json::object()}, answer);
+      scheduler.submit(check,
+                       tovira::calls::Call{nlohmann::json::object(), "main", answer, Clock::now()});
       wait_answer();
     });
     const double hop_rate = per_second(kCalls, [&] {

@@ -14,8 +14,8 @@
 
 namespace {
 
-gboolean answer_at_once(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                        gpointer) {
+gboolean answer_at_once(WebKitUserContentManager*, JSCValue* message,
+                        WebKitScriptMessageReply* reply, gpointer) {
   JSCContext* context = jsc_value_get_context(message);
   JSCValue* null_value = jsc_value_new_null(context);
   webkit_script_message_reply_return_value(reply, null_value);

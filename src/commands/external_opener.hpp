@@ -23,10 +23,10 @@ inline constexpr std::string_view kOpenerProgram = "xdg-open";
 class ExternalOpener {
  public:
   // Starts the opener with `url`, unchanged, as its one argument, sharing the
-  // program's standard input and outputs and no other descriptor. Fails with the system's description
-  // of why it could not be started (a missing opener: "No such file or
-  // directory"). A text with a NUL byte cannot be passed as an argument and
-  // fails with "Invalid argument" rather than being cut short.
+  // program's standard input and outputs and no other descriptor. Fails with the system's
+  // description of why it could not be started (a missing opener: "No such file or directory"). A
+  // text with a NUL byte cannot be passed as an argument and fails with "Invalid argument" rather
+  // than being cut short.
   Result<pid_t> open(std::string_view url);
 
   std::size_t unreaped_children() const { return reaper_.outstanding(); }

@@ -4,7 +4,7 @@
 
 namespace tovira::commands {
 
-void open_secondary_window(WindowHost& host, WindowRequest request,
+void open_secondary_window(shell::WindowHost& host, shell::WindowRequest request,
                            std::function<void(Answer)> reply) {
   host.post_to_ui([&host, request = std::move(request), reply = std::move(reply)] {
     if (host.has_window(request.label)) {

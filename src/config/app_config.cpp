@@ -49,10 +49,10 @@ Result<AppConfig> build_app_config() {
   main.label = "main";
   main.url = "/kds";
   main.title = std::string(kProductName) + " \u2014 Kitchen Display System";
-  main.width = 1280;
-  main.height = 850;
-  main.min_width = 960;
-  main.min_height = 640;
+  main.width = kWindowSize.width;
+  main.height = kWindowSize.height;
+  main.min_width = kMinimumWindowSize.width;
+  main.min_height = kMinimumWindowSize.height;
   main.resizable = true;
   main.centered = true;
   main.create_at_start = true;

@@ -8,6 +8,15 @@
 
 namespace tovira::config {
 
+// The inner size, in logical pixels, at which every window of the program
+// opens, and the least it can be made.
+struct WindowSize {
+  int width;
+  int height;
+};
+inline constexpr WindowSize kWindowSize{1280, 850};
+inline constexpr WindowSize kMinimumWindowSize{960, 640};
+
 // One window the program opens by itself at start.
 struct WindowConfig {
   std::string label;

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "calls/command_registry.hpp"
+
 namespace tovira::config {
 
 namespace {
@@ -80,9 +82,8 @@ PermissionTable build_permission_table() {
   PermissionTable table;
   for (const auto& [group, commands] : kGranted) {
     for (const auto command : commands) {
-      std::string name = "plugin:";
-      name.append(group).append("|").append(command);
-      table[std::move(name)].push_back(Grant{ContentKind::Local, {"main"}, {}});
+      table[calls::group_command_name(group, command)].push_back(
+          Grant{ContentKind::Local, {"main"}, {}});
     }
   }
   return table;

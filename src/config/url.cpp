@@ -2,21 +2,11 @@
 
 #include <glib.h>
 
-#include <memory>
+#include "support/glib_handles.hpp"
 
 namespace tovira::config {
 
 namespace {
-
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct CharsFree {
-  void operator()(char* text) const { g_free(text); }
-};
 
 constexpr const char* kNulInUrl = "URL contains a NUL character";
 
@@ -31,7 +21,7 @@ int default_port(std::string_view scheme) {
 std::string ascii_lower(const char* text) {
   if (text == nullptr)
     return {};
-  std::unique_ptr<char, CharsFree> lower(g_ascii_strdown(text, -1));
+  GCharsPtr lower(g_ascii_strdown(text, -1));
   return lower.get();
 }
 
@@ -50,8 +40,8 @@ Result<Origin> origin_of(std::string_view url) {
     return Error{kNulInUrl};
   const std::string text(url);
   GError* raw_error = nullptr;
-  std::unique_ptr<GUri, UriUnref> uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  GUriPtr uri(g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &raw_error));
+  GErrorPtr error(raw_error);
   if (!uri)
     return Error{error ? error->message : "invalid URL"};
   Origin origin{ascii_lower(g_uri_get_scheme(uri.get())), ascii_lower(g_uri_get_host(uri.get())),
@@ -70,9 +60,9 @@ Result<std::string> resolve_url_reference(std::string_view base, std::string_vie
   const std::string base_text(trim_ascii_white_space(base));
   const std::string reference_text(trim_ascii_white_space(reference));
   GError* raw_error = nullptr;
-  std::unique_ptr<char, CharsFree> resolved(g_uri_resolve_relative(
-      base_text.c_str(), reference_text.c_str(), G_URI_FLAGS_PARSE_RELAXED, &raw_error));
-  std::unique_ptr<GError, ErrorFree> error(raw_error);
+  GCharsPtr resolved(g_uri_resolve_relative(base_text.c_str(), reference_text.c_str(),
+                                            G_URI_FLAGS_PARSE_RELAXED, &raw_error));
+  GErrorPtr error(raw_error);
   if (!resolved)
     return Error{error ? error->message : "invalid URL"};
   return std::string(resolved.get());

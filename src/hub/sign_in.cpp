@@ -1,6 +1,6 @@
 #include "hub/sign_in.hpp"
 
-#include "commands/shared_session.hpp"
+#include "hub/shared_session.hpp"
 
 namespace tovira::hub {
 
@@ -11,7 +11,7 @@ std::optional<std::string> SignInPayload::check() const {
       return text_;
     }
   }
-  return commands::load_shared_session();
+  return load_shared_session();
 }
 
 void SignInPayload::clear() {
@@ -20,7 +20,7 @@ void SignInPayload::clear() {
     std::lock_guard lock(mutex_);
     dropped.swap(text_);
   }
-  commands::clear_shared_session();
+  clear_shared_session();
 }
 
 void SignInPayload::keep_and_save(const std::string& payload) {
@@ -31,7 +31,7 @@ void SignInPayload::keep_and_save(const std::string& payload) {
     std::lock_guard lock(mutex_);
     text_.swap(replaced);
   }
-  commands::save_shared_session(payload);
+  save_shared_session(payload);
 }
 
 }  // namespace tovira::hub

@@ -9,7 +9,7 @@ namespace tovira::shell {
 
 namespace {
 
-const Error kMalformed{"the IPC call was malformed"};
+const Error kMalformed{std::string(kMalformedCall)};
 
 // Bytes of UTF-8 sequence that starts with `lead`, 0 for a byte that cannot
 // start one.
@@ -44,8 +44,8 @@ std::optional<std::size_t> utf8_length_of_utf16_prefix(std::string_view text, st
 
 // Two-byte sequences C2 80 .. C3 BF are U+0080 .. U+00FF; nothing above that
 // is a byte.
-std::optional<commands::RawBytes> bytes_of_byte_string(std::string_view text) {
-  commands::RawBytes bytes;
+std::optional<calls::RawBytes> bytes_of_byte_string(std::string_view text) {
+  calls::RawBytes bytes;
   bytes.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto lead = static_cast<unsigned char>(text[at]);

@@ -8,16 +8,19 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/argument_binding.hpp"
+#include "calls/argument_reader.hpp"
 #include "support/result.hpp"
 
 namespace tovira::shell {
+
+// The refusal of a call or message that does not follow the bridge's framing.
+inline constexpr std::string_view kMalformedCall = "the IPC call was malformed";
 
 // One call as the page world sends it. Holds its arguments by value, hence
 // the full JSON header.
 struct BridgeCall {
   std::string command;
-  commands::Payload payload;
+  calls::Payload payload;
 };
 
 // A call's text split after the number the page gave it ("12:" ...).

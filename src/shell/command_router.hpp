@@ -1,37 +1,35 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 
-#include "commands/argument_binding.hpp"
+#include "calls/command_registry.hpp"
 #include "config/permission_table.hpp"
-#include "shell/calling_window.hpp"
-#include "support/json_text.hpp"
+
+namespace tovira::calls {
+class CommandScheduler;
+}
 
 namespace tovira::shell {
 
 // Takes every call from web content: checks it against the permission table,
-// then hands it to the "sql" group, the shell's own groups or the program's
-// command handler, and answers unknown names with "Command {} not found".
+// finds its row in the command registry and hands it to the scheduler, which
+// runs it where the row says. Unknown names are answered "Command {} not
+// found".
 class CommandRouter {
  public:
-  using Reply = std::function<void(Answer)>;
-  // Returns false, without calling `reply`, for a name it does not know;
-  // otherwise calls `reply` exactly once, on any thread.
-  using Handler = std::function<bool(std::string_view, commands::Payload, Reply)>;
-
-  CommandRouter(const config::PermissionTable& permissions, Handler program_commands,
-                Handler sql_group);
+  // All three must outlive the router.
+  CommandRouter(const config::PermissionTable& permissions, const calls::CommandRegistry& commands,
+                calls::CommandScheduler& scheduler);
 
   // UI thread, in call order. `reply` is called exactly once, inline or later
   // on any thread.
-  void route(std::string_view name, commands::Payload payload, const CallingWindow& window,
-             config::ContentKind content, const Reply& reply) const;
+  void route(std::string_view name, calls::Payload payload, std::string_view window_label,
+             config::ContentKind content, calls::Reply reply) const;
 
  private:
   const config::PermissionTable& permissions_;
-  Handler program_commands_;
-  Handler sql_group_;
+  const calls::CommandRegistry& commands_;
+  calls::CommandScheduler& scheduler_;
 };
 
 }  // namespace tovira::shell

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "calls/command_registry.hpp"
 #include "config/permission_table.hpp"
 #include "support/result.hpp"
 
@@ -20,6 +22,16 @@ struct Caller {
 // the text web content sees.
 Status check_permission(const config::PermissionTable& table, std::string_view name,
                         const Caller& caller);
+
+// The group commands ("plugin:" names) that have a row in `registry` but no
+// grant in `table`. There must be none: a command nobody may call must not be
+// reachable through a future mistake in the table.
+std::vector<std::string> ungranted_commands(const config::PermissionTable& table,
+                                            const calls::CommandRegistry& registry);
+// The commands of `group` that `table` grants but `registry` has no row for.
+std::vector<std::string> missing_commands(const config::PermissionTable& table,
+                                          const calls::CommandRegistry& registry,
+                                          std::string_view group);
 
 std::string not_allowed_text(std::string_view name);
 std::string not_found_text(std::string_view name);

@@ -5,9 +5,6 @@
 
 #include "support/result.hpp"
 
-namespace tovira::commands {
-class WindowHost;
-}
 namespace tovira::config {
 struct GeneratedContext;
 }
@@ -15,6 +12,7 @@ struct GeneratedContext;
 namespace tovira::shell {
 
 class CommandRouter;
+class WindowHost;
 
 // The native window shell: windows by label, each with one web view and the
 // command bridge. Lives on the main thread, which becomes the UI thread.
@@ -27,7 +25,7 @@ class WindowShell {
 
   // Usable before the display is open: jobs posted to the UI thread wait for
   // the event loop. The host outlives every command handler built on it.
-  commands::WindowHost& window_host();
+  WindowHost& window_host();
 
   // Connects to the display. Fails with the reason when there is none.
   Status open_display();

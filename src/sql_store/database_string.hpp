@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -9,11 +8,6 @@
 namespace tovira::sql_store {
 
 enum class AutoCreate { No, Yes };
-
-// The per-user configuration directory of the program: $XDG_CONFIG_HOME (when
-// set to an absolute path) or $HOME/.config, joined with the application
-// identifier. Read from the environment on every call.
-Result<std::filesystem::path> config_directory();
 
 // True when `db` is "sqlite:" followed by anything. The scheme is compared
 // byte for byte: "SQLITE:x.db" is not accepted.

@@ -8,17 +8,17 @@ namespace {
 
 constexpr std::string_view kKey = "options";
 
-Result<LoadSettings> from_flag(const commands::ArgumentReader& args, const nlohmann::json& flag) {
+Result<LoadSettings> from_flag(const calls::ArgumentReader& args, const nlohmann::json& flag) {
   if (!flag.is_boolean()) {
     return args.invalid(
-        kKey, "expected a boolean for autoCreate, found " + commands::describe_json_value(flag));
+        kKey, "expected a boolean for autoCreate, found " + calls::describe_json_value(flag));
   }
   return LoadSettings{flag.get<bool>()};
 }
 
 }  // namespace
 
-Result<LoadSettings> read_load_settings(const commands::ArgumentReader& args) {
+Result<LoadSettings> read_load_settings(const calls::ArgumentReader& args) {
   auto found = args.optional_value(kKey);
   if (!found)
     return Error{found.error()};
@@ -43,7 +43,7 @@ Result<LoadSettings> read_load_settings(const commands::ArgumentReader& args) {
                                   std::to_string(options->size()) + " elements");
   }
   return args.invalid(kKey, "expected an object with an optional boolean autoCreate, found " +
-                                commands::describe_json_value(*options));
+                                calls::describe_json_value(*options));
 }
 
 }  // namespace tovira::sql_store

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/argument_binding.hpp"
+#include "calls/argument_reader.hpp"
 #include "support/result.hpp"
 
 namespace tovira::sql_store {
@@ -12,6 +12,6 @@ struct LoadSettings {
   bool auto_create = true;
 };
 
-Result<LoadSettings> read_load_settings(const commands::ArgumentReader& args);
+Result<LoadSettings> read_load_settings(const calls::ArgumentReader& args);
 
 }  // namespace tovira::sql_store

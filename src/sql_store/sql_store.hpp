@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <string_view>
 
-#include "commands/argument_binding.hpp"
+#include "calls/command_registry.hpp"
 #include "support/json_text.hpp"
 
 namespace tovira {
@@ -13,32 +13,32 @@ class TaskPool;
 
 namespace tovira::sql_store {
 
-// The "sql" command group: load, execute, select and close, each run as a task
-// on the task pool. Databases live in the configuration directory
-// ($XDG_CONFIG_HOME or $HOME/.config, joined with the application identifier).
+// The local SQL store behind the "sql" command group: load, execute, select
+// and close. Databases live in the configuration directory ($XDG_CONFIG_HOME
+// or $HOME/.config, joined with the application identifier). Every member may
+// be called from any thread.
 class SqlStore {
  public:
-  using Reply = std::function<void(Answer)>;
+  using Clock = std::chrono::steady_clock;
 
+  // `tasks` runs the executes and selects that admit() lets through.
   explicit SqlStore(TaskPool& tasks);
   // Closes every pool and waits for them (as close_all).
   ~SqlStore();
   SqlStore(const SqlStore&) = delete;
   SqlStore& operator=(const SqlStore&) = delete;
 
-  // Any thread. `command` is the bare name ("load", not "plugin:sql|load").
-  // Returns false, without calling `reply`, for any other name; otherwise
-  // `reply` is called exactly once, on a task pool worker. Executes and selects
-  // of one database string take at most as many workers as its pool has
-  // connections; the rest wait their turn in order without holding a worker,
-  // and their wait for a connection counts from here.
-  bool dispatch(std::string_view command, commands::Payload payload, Reply reply);
+  // Each binds its arguments, runs on the calling thread and answers. Waits
+  // for a connection count from `since`, when the call was made.
+  Answer load(const calls::Payload& args);
+  Answer execute(const calls::Payload& args, Clock::time_point since = Clock::now());
+  Answer select(const calls::Payload& args, Clock::time_point since = Clock::now());
+  Answer close(const calls::Payload& args);
 
-  // Synchronous forms, on the calling thread.
-  Answer load(const commands::Payload& args);
-  Answer execute(const commands::Payload& args);
-  Answer select(const commands::Payload& args);
-  Answer close(const commands::Payload& args);
+  // The database queue of the calls scheduler: executes and selects of one
+  // database string take at most as many workers as its pool has
+  // connections; the rest wait their turn in order without holding a worker.
+  void admit(calls::Call call, calls::Handler run);
 
   // Closes every registered pool and waits until each is closed. For exit.
   void close_all();

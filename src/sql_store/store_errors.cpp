@@ -51,10 +51,6 @@ Error nul_in_file_name() {
       "error communicating with database: filename passed to SQLite must not contain nul bytes"};
 }
 
-Error no_config_path() {
-  return Error{"No App config path was found!"};
-}
-
 Error cannot_create_config_dir() {
   return Error{"Couldn't create app config dir"};
 }

@@ -23,7 +23,6 @@ Error invalid_data(std::string_view reason);
 Error nul_in_file_name();
 
 // When the configuration directory cannot be used.
-Error no_config_path();
 Error cannot_create_config_dir();
 Error bad_database_path();
 

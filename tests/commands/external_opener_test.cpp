@@ -11,14 +11,15 @@
 #include <thread>
 
 #include "commands/fake_opener.hpp"
-#include "commands/scoped_environment.hpp"
+#include "testing/scoped_environment.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace tovira::commands {
 namespace {
 
+using test_support::ScopedEnv;
+using test_support::TempDir;
 using testing::FakeOpener;
-using testing::ScopedEnv;
-using testing::TempDir;
 
 // True once `pid` is gone entirely: ended and collected, not a zombie.
 bool gone(pid_t pid) {

@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "commands/external_opener.hpp"
-#include "commands/scoped_environment.hpp"
+#include "testing/scoped_environment.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace tovira::commands::testing {
 
@@ -66,8 +67,8 @@ class FakeOpener {
     return text.str();
   }
 
-  TempDir dir_;
-  ScopedEnv path_;
+  test_support::TempDir dir_;
+  test_support::ScopedEnv path_;
 };
 
 }  // namespace tovira::commands::testing

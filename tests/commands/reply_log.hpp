@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_dispatcher.hpp"
+#include "calls/command_registry.hpp"
 
 namespace tovira::commands::testing {
 
@@ -22,7 +22,7 @@ class ReplyLog {
     std::thread::id thread;
   };
 
-  CommandDispatcher::Reply reply(std::string tag) {
+  calls::Reply reply(std::string tag) {
     return [this, tag = std::move(tag)](Answer answer) {
       {
         std::lock_guard lock(mutex_);

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "commands/reply_log.hpp"
-#include "commands/window_host_double.hpp"
+#include "shell/window_host_double.hpp"
 
 namespace tovira::commands {
 namespace {
 
+using shell::testing::WindowHostDouble;
 using testing::ReplyLog;
-using testing::WindowHostDouble;
 
-WindowRequest request(std::string label, std::string title, std::string url) {
-  WindowRequest s;
+shell::WindowRequest request(std::string label, std::string title, std::string url) {
+  shell::WindowRequest s;
   s.label = std::move(label);
   s.title = std::move(title);
   s.url = std::move(url);

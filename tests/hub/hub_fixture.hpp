@@ -10,28 +10,14 @@
 #include "hub/hub.hpp"
 #include "hub/hub_client.hpp"
 #include "hub/server_limits.hpp"
+#include "testing/files.hpp"
+#include "testing/temporary_home.hpp"
 
 namespace tovira::hub::testing {
 
-// Points HOME at a fresh temporary directory for one test and restores it.
-class TemporaryHome {
- public:
-  TemporaryHome();
-  TemporaryHome(const TemporaryHome&) = delete;
-  TemporaryHome& operator=(const TemporaryHome&) = delete;
-  ~TemporaryHome();
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path session_file() const { return path_ / ".tovira" / "session.json"; }
-
- private:
-  std::filesystem::path path_;
-  std::optional<std::string> saved_home_;
-};
-
-// Writes `text` to `path`, creating parent directories.
-void write_file(const std::filesystem::path& path, const std::string& text);
-std::optional<std::string> read_file(const std::filesystem::path& path);
+using test_support::read_file;
+using test_support::TemporaryHome;
+using test_support::write_file;
 
 // Every test gets a temporary HOME and a hub of its own, holding no tickets
 // or payload, on a system-chosen port.

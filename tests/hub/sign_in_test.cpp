@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/shared_session.hpp"
 #include "hub/hub_fixture.hpp"
+#include "hub/shared_session.hpp"
 
 namespace tovira::hub::testing {
 namespace {
@@ -30,7 +30,7 @@ TEST_F(SignInTest, ClearDropsPayloadAndFileForBothReaders) {
   ASSERT_EQ(post("/api/auth/session", "{\"s\":2}")->status, 200);
   hub_->clear_desktop_auth_session();
   EXPECT_FALSE(hub_->check_desktop_auth_session());
-  EXPECT_FALSE(commands::load_shared_session());
+  EXPECT_FALSE(load_shared_session());
   EXPECT_EQ(get("/api/auth/session")->body, R"({"session":null})");
   // Clearing again, with nothing left, does nothing.
   hub_->clear_desktop_auth_session();

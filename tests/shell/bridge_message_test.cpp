@@ -120,8 +120,8 @@ TEST(ParseBridgeCall, ReadsRawBytesOneCharacterPerByte) {
   const std::string message = std::string("b:4:ping") + std::string("\0\x1B\xC2\x80\xC3\xBF", 6);
   const auto call = parse_bridge_call(message);
   ASSERT_TRUE(call.ok()) << call.error();
-  EXPECT_EQ(std::get<commands::RawBytes>(call.value().payload),
-            (commands::RawBytes{0x00, 0x1B, 0x80, 0xFF}));
+  EXPECT_EQ(std::get<calls::RawBytes>(call.value().payload),
+            (calls::RawBytes{0x00, 0x1B, 0x80, 0xFF}));
 }
 
 TEST(ParseBridgeCall, RefusesCallsOfOtherShapes) {

@@ -5,7 +5,8 @@
 
 #include <fstream>
 
-#include "temp_config_dir.hpp"
+#include "sql_store/temp_config_dir.hpp"
+#include "testing/scoped_environment.hpp"
 
 namespace tovira::sql_store {
 namespace {
@@ -73,27 +74,16 @@ TEST_F(DatabaseString, ConfigurationDirectoryThatCannotBeCreated) {
   EXPECT_EQ(resolved.error(), "Couldn't create app config dir");
 }
 
-TEST_F(DatabaseString, ConfigurationDirectoryFromTheEnvironment) {
-  EXPECT_EQ(config_directory().value(), config_dir());
-
-  const std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", "/home/cook", 1);
-  for (const char* ignored_xdg : {"", "relative/dir"}) {
-    setenv("XDG_CONFIG_HOME", ignored_xdg, 1);
-    EXPECT_EQ(config_directory().value(), "/home/cook/.config/app.tovira.kds") << ignored_xdg;
-  }
-  unsetenv("HOME");
-  auto missing = config_directory();
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "No App config path was found!");
+TEST_F(DatabaseString, NoConfigurationDirectoryFailsTheResolve) {
+  const test_support::ScopedEnv no_xdg("XDG_CONFIG_HOME", std::nullopt);
+  const test_support::ScopedEnv no_home("HOME", std::nullopt);
   EXPECT_EQ(resolve_database_string("sqlite:x.db", AutoCreate::Yes).error(),
             "No App config path was found!");
-  setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(DatabaseString, PathThatIsNotUtf8) {
   const std::string bad_root = root().string() + "/\xFF";
-  setenv("XDG_CONFIG_HOME", bad_root.c_str(), 1);
+  const test_support::ScopedEnv bad_config_home("XDG_CONFIG_HOME", bad_root);
   auto resolved = resolve_database_string("sqlite:x.db", AutoCreate::No);
   ASSERT_FALSE(resolved.ok());
   EXPECT_EQ(resolved.error(), "Problem creating fully qualified path to Database file!");

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "calls/command_scheduler.hpp"
+#include "sql_store/sql_commands.hpp"
 #include "support/task_pool.hpp"
 #include "temp_config_dir.hpp"
 
@@ -28,6 +30,29 @@ using testing::TempConfigDir;
 std::string seen(const Answer& answer) {
   return answer.ok() ? answer.value().text : "error: " + answer.error();
 }
+
+// The "sql" group's rows over `store`, run by a scheduler of its own, as the
+// router runs them.
+struct SqlGroup {
+  SqlGroup(TaskPool& tasks, SqlStore& store) : scheduler(tasks) {
+    register_sql_commands(registry, store);
+    scheduler.set_database_queue([&store](calls::Call call, calls::Handler run) {
+      store.admit(std::move(call), std::move(run));
+    });
+  }
+  // False, without calling `reply`, for a command without a row.
+  bool dispatch(std::string_view command, json args, calls::Reply reply) {
+    const calls::CommandRow* row = registry.find(calls::group_command_name("sql", command));
+    if (row == nullptr)
+      return false;
+    scheduler.submit(*row, calls::Call{std::move(args), "main", std::move(reply),
+                                       std::chrono::steady_clock::now()});
+    return true;
+  }
+
+  calls::CommandRegistry registry;
+  calls::CommandScheduler scheduler;
+};
 
 class SqlStoreTest : public TempConfigDir {
  protected:
@@ -49,13 +74,14 @@ class SqlStoreTest : public TempConfigDir {
   std::future<std::string> dispatch(const char* command, json args) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto answer = promise->get_future();
-    EXPECT_TRUE(store_.dispatch(command, std::move(args),
+    EXPECT_TRUE(group_.dispatch(command, std::move(args),
                                 [promise](Answer result) { promise->set_value(seen(result)); }));
     return answer;
   }
 
   TaskPool tasks_;
   SqlStore store_{tasks_};
+  SqlGroup group_{tasks_, store_};
 };
 
 TEST_F(SqlStoreTest, LoadCreatesTheFileInWalModeAndAnswersTheString) {
@@ -153,15 +179,22 @@ TEST_F(SqlStoreTest, ArgumentErrorsComeBeforeTheStore) {
            Case{"close", json{{"db", 1}},
                 "error: invalid args `db` for command `close`: expected a string, found 1"},
        }) {
-    EXPECT_EQ(dispatch(c.command, c.args).get(), c.answer) << c.command << " " << c.args.dump();
+    // Execute has no row (nobody may call it); its own form binds the same way.
+    const std::string answer = std::string(c.command) == "execute"
+                                   ? seen(store_.execute(c.args))
+                                   : dispatch(c.command, c.args).get();
+    EXPECT_EQ(answer, c.answer) << c.command << " " << c.args.dump();
   }
   EXPECT_FALSE(std::filesystem::exists(config_dir()));
 }
 
-TEST_F(SqlStoreTest, OnlyTheFourCommandsAreHandled) {
+TEST_F(SqlStoreTest, TheGroupHasRowsForLoadSelectAndCloseOnly) {
+  EXPECT_EQ(
+      group_.registry.names(),
+      (std::vector<std::string_view>{"plugin:sql|close", "plugin:sql|load", "plugin:sql|select"}));
   bool called = false;
-  EXPECT_FALSE(store_.dispatch("drop", json::object(), [&](Answer) { called = true; }));
-  EXPECT_FALSE(store_.dispatch("plugin:sql|load", json::object(), [&](Answer) { called = true; }));
+  EXPECT_FALSE(group_.dispatch("execute", json::object(), [&](Answer) { called = true; }));
+  EXPECT_FALSE(group_.dispatch("drop", json::object(), [&](Answer) { called = true; }));
   EXPECT_FALSE(called);
 }
 
@@ -570,13 +603,14 @@ TEST_F(SqlStoreTest, CommandsWaitingOnOneDatabaseDoNotHoldUpAnother) {
   // Few threads, so commands blocked on one database would soon take them all.
   TaskPool tasks(TaskPool::Limits{16, std::chrono::seconds(30)});
   SqlStore store(tasks);
+  SqlGroup group(tasks, store);
   ASSERT_TRUE(store.load(json{{"db", "sqlite:busy.db"}}).ok());
   ASSERT_TRUE(store.load(json{{"db", "sqlite:free.db"}}).ok());
   std::atomic<int> busy_answers{0};
   auto run = [&](const std::string& db, const std::string& query, json values, bool count = true) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto answer = promise->get_future();
-    EXPECT_TRUE(store.dispatch("select",
+    EXPECT_TRUE(group.dispatch("select",
                                json{{"db", db}, {"query", query}, {"values", std::move(values)}},
                                [promise, count, &busy_answers](Answer result) {
                                  if (count)
@@ -613,15 +647,16 @@ TEST_F(SqlStoreTest, CommandsWaitingOnOneDatabaseDoNotHoldUpAnother) {
     EXPECT_EQ(holder.get(), R"([{"h":1}])");
 }
 
-TEST_F(SqlStoreTest, DestroyingTheStoreWaitsForItsCommands) {
+TEST_F(SqlStoreTest, DestroyingTheGroupWaitsForItsCommands) {
   std::future<std::string> answer;
   {
     TaskPool tasks;
     SqlStore store(tasks);
+    SqlGroup group(tasks, store);
     ASSERT_TRUE(store.load(json{{"db", "sqlite:exit.db"}}).ok());
     auto promise = std::make_shared<std::promise<std::string>>();
     answer = promise->get_future();
-    store.dispatch("select",
+    group.dispatch("select",
                    json{{"db", "sqlite:exit.db"},
                         {"query",
                          "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n "

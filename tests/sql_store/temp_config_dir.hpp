@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "testing/temporary_home.hpp"
 
 namespace tovira::sql_store::testing {
 
@@ -14,23 +15,11 @@ namespace tovira::sql_store::testing {
 // configuration directory is <tmp>/app.tovira.kds. Removed afterwards.
 class TempConfigDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tovira-sql-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", root_.c_str(), 1), 0);
-  }
-  void TearDown() override {
-    unsetenv("XDG_CONFIG_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path config_dir() const { return root_ / "app.tovira.kds"; }
+  const std::filesystem::path& root() const { return home_.root(); }
+  std::filesystem::path config_dir() const { return home_.config_dir(); }
 
  private:
-  std::filesystem::path root_;
+  test_support::TemporaryConfigHome home_;
 };
 
 // A plain SQLite connection of the test's own, to look at files the store wrote.

@@ -1,5 +1,7 @@
 #include "shell/gtk/bridge_scripts.hpp"
 
+#include "support/json_text.hpp"
+
 namespace tovira::shell::gtk {
 
 // The two worlds of a frame share its DOM, so they talk through events on the
@@ -18,9 +20,13 @@ namespace tovira::shell::gtk {
 //
 // Only scripts with access to this window can dispatch these events: its own
 // page and same-origin frames, which could call its bridge directly anyway.
-const char* const kBridgeWorldScript = R"JS((() => {
+namespace {
+
+// The handler's name goes between these two, as a JSON string.
+const char* const kBridgeWorldHead = R"JS((() => {
   'use strict';
-  const handler = window.webkit.messageHandlers.tovira;
+  const handler = window.webkit.messageHandlers[)JS";
+const char* const kBridgeWorldRest = R"JS(];
   const post = (message) => handler.postMessage(message);
   const stringify = JSON.stringify;
   const queue = queueMicrotask;
@@ -85,6 +91,12 @@ const char* const kBridgeWorldScript = R"JS((() => {
     calls.push(call.toWellFormed());
   });
 })();)JS";
+
+}  // namespace
+
+std::string bridge_world_script() {
+  return kBridgeWorldHead + json_string(kBridgeHandler) + kBridgeWorldRest;
+}
 
 const char* const kPageWorldScript = R"JS((() => {
   'use strict';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tovira::shell::gtk {
 
 // The script world that alone can reach the native message handler. Page
@@ -10,7 +12,7 @@ inline constexpr const char* kBridgeHandler = "tovira";
 
 // Runs in the bridge world of every frame at document start. Forwards the calls
 // of each turn as one message with the document's own origin.
-extern const char* const kBridgeWorldScript;
+std::string bridge_world_script();
 
 // Runs in the page's world of every frame at document start, before any page
 // script. Defines window.__TOVIRA_IPC__.invoke(command, args).

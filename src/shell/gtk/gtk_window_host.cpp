@@ -28,13 +28,19 @@ void GtkWindowHost::focus(std::string_view label) {
     found->second->focus();
 }
 
+std::optional<std::string> GtkWindowHost::title(std::string_view label) {
+  if (const auto found = windows_.find(label); found != windows_.end())
+    return found->second->title();
+  return std::nullopt;
+}
+
 void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& router) {
   config_ = &config;
   bridge_.router = &router;
   bridge_.app_origin = config.app_origin_parts;
 }
 
-Status GtkWindowHost::create_window(const commands::WindowRequest& request) {
+Status GtkWindowHost::create_window(const shell::WindowRequest& request) {
   config::WindowConfig window;
   window.label = request.label;
   window.url = request.url;

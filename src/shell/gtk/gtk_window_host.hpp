@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "commands/window_host.hpp"
 #include "config/app_config.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/window_host.hpp"
 
 namespace tovira::shell::gtk {
 
 // The shell's windows by label. Posting works from any thread at any time;
 // everything else runs on the UI thread once `start` has been called.
-class GtkWindowHost final : public commands::WindowHost {
+class GtkWindowHost final : public shell::WindowHost {
  public:
   GtkWindowHost() = default;
   ~GtkWindowHost() override;
@@ -21,7 +21,8 @@ class GtkWindowHost final : public commands::WindowHost {
   bool has_window(std::string_view label) override;
   void show(std::string_view label) override;
   void focus(std::string_view label) override;
-  Status create_window(const commands::WindowRequest& request) override;
+  std::optional<std::string> title(std::string_view label) override;
+  Status create_window(const shell::WindowRequest& request) override;
 
   void start(const config::AppConfig& config, const CommandRouter& router);
   // Opens a window of the configuration record.

@@ -2,18 +2,10 @@
 
 namespace tovira::shell::gtk {
 
-namespace {
-
-struct BytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-
-}  // namespace
-
 std::optional<std::string> message_text(JSCValue* message) {
   if (!jsc_value_is_string(message))
     return std::nullopt;
-  std::unique_ptr<GBytes, BytesUnref> bytes(jsc_value_to_string_as_bytes(message));
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(message));
   if (!bytes)
     return std::nullopt;
   gsize size = 0;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/reply_ledger.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tovira::shell::gtk {
 

@@ -20,9 +20,9 @@ namespace {
 GObjectPtr<WebKitUserContentManager> make_content_manager() {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   WebKitUserScript* scripts[] = {
-      webkit_user_script_new_for_world(kBridgeWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
-                                       nullptr, nullptr),
+      webkit_user_script_new_for_world(
+          bridge_world_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr),
       webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
   };
@@ -50,8 +50,8 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
       ledger_(std::make_shared<ReplyLedger>()),
       content_(make_content_manager()) {
   // Connect before registering, so no message can arrive unhandled.
-  g_signal_connect(content_.get(), "script-message-with-reply-received::tovira",
-                   G_CALLBACK(on_script_message), this);
+  const std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(on_script_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_.get(), kBridgeHandler, kBridgeWorld);
 
@@ -126,7 +126,7 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
   const auto text = message_text(message);
   const auto parsed = text ? parse_bridge_message(*text) : std::nullopt;
   if (!parsed) {
-    reply->send(refusal("the IPC call was malformed"));
+    reply->send(refusal(kMalformedCall));
     return;
   }
   auto& ledger = *window.ledger_;
@@ -164,8 +164,8 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
     // A call that fails to be routed (out of memory) fails alone; the batch
     // must still be closed, or its reply would never leave.
     try {
-      window.bridge_.router->route(call.value().command, std::move(call.value().payload), window,
-                                   content, answer);
+      window.bridge_.router->route(call.value().command, std::move(call.value().payload),
+                                   window.label_, content, answer);
     } catch (const std::exception& error) {
       ledger.answer(ticket, Error{std::string("the IPC call failed: ") + error.what()});
     }

@@ -10,8 +10,7 @@
 #include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
-#include "shell/calling_window.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tovira::shell {
 class CommandRouter;
@@ -29,19 +28,19 @@ struct BridgeTarget {
 
 // A top-level window with one web view and its own user content manager, so a
 // script message always tells which window sent it. UI thread only.
-class WebWindow final : public CallingWindow {
+class WebWindow final {
  public:
   // `closed` runs once when the window has been destroyed by the user or the
   // system (not by the destructor); it may delete this object.
   // `settings.url` is the absolute address to load.
   WebWindow(const config::WindowConfig& settings, const BridgeTarget& bridge,
             std::function<void()> closed);
-  ~WebWindow() override;
+  ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  std::string_view label() const override { return label_; }
-  std::string title() const override;
+  std::string_view label() const { return label_; }
+  std::string title() const;
 
   void show();
   void focus();

@@ -4,8 +4,8 @@
 #include <gtk/gtk.h>
 
 #include "config/generated_context.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/gtk_window_host.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tovira::shell {
 
@@ -17,7 +17,7 @@ WindowShell::WindowShell() : impl_(std::make_unique<Impl>()) {}
 
 WindowShell::~WindowShell() = default;
 
-commands::WindowHost& WindowShell::window_host() {
+shell::WindowHost& WindowShell::window_host() {
   return impl_->host;
 }
 
@@ -31,7 +31,7 @@ Status WindowShell::run(const config::GeneratedContext& context, const CommandRo
                         const std::function<void()>& started) {
   g_set_application_name(context.config.product_name.c_str());
   // The pixels are static data, so the image borrows them without a copy.
-  gtk::GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
+  GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
       context.default_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::kIconSize,
       config::kIconSize, config::kIconSize * 4, nullptr, nullptr));
   gtk_window_set_default_icon(icon.get());
