@@ -97,10 +97,7 @@ Result<const json*> ArgumentReader::required(std::string_view key) const {
 }
 
 Result<std::string> ArgumentReader::required_string(std::string_view key) const {
-  auto found = required(key);
-  if (!found)
-    return Error{found.error()};
-  const json& value = *found.value();
+  const json& value = *TRY(required(key));
   if (!value.is_string()) {
     return invalid(key, "expected a string, found " + describe_json_value(value));
   }
@@ -108,12 +105,10 @@ Result<std::string> ArgumentReader::required_string(std::string_view key) const 
 }
 
 Result<std::optional<std::string>> ArgumentReader::optional_string(std::string_view key) const {
-  auto found = optional_value(key);
-  if (!found)
-    return Error{found.error()};
-  if (found.value() == nullptr)
+  const json* found = TRY(optional_value(key));
+  if (found == nullptr)
     return std::optional<std::string>{};
-  const json& value = *found.value();
+  const json& value = *found;
   if (!value.is_string()) {
     return invalid(key, "expected a string, found " + describe_json_value(value));
   }
@@ -121,24 +116,15 @@ Result<std::optional<std::string>> ArgumentReader::optional_string(std::string_v
 }
 
 Result<std::optional<std::uint16_t>> ArgumentReader::optional_u16(std::string_view key) const {
-  auto found = optional_value(key);
-  if (!found)
-    return Error{found.error()};
-  return optional_integer<std::uint16_t>(*this, key, found.value());
+  return optional_integer<std::uint16_t>(*this, key, TRY(optional_value(key)));
 }
 
 Result<std::optional<std::uint8_t>> ArgumentReader::optional_u8(std::string_view key) const {
-  auto found = optional_value(key);
-  if (!found)
-    return Error{found.error()};
-  return optional_integer<std::uint8_t>(*this, key, found.value());
+  return optional_integer<std::uint8_t>(*this, key, TRY(optional_value(key)));
 }
 
 Result<RawBytes> ArgumentReader::byte_array(std::string_view key) const {
-  auto found = required(key);
-  if (!found)
-    return Error{found.error()};
-  const json& value = *found.value();
+  const json& value = *TRY(required(key));
   if (!value.is_array()) {
     return invalid(
         key, "expected an array of integers from 0 to 255, found " + describe_json_value(value));

@@ -113,25 +113,17 @@ Result<PrinterSocket> PrinterSocket::connect(const SocketAddress& address,
   return socket;
 }
 
-PrinterSocket::PrinterSocket(PrinterSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-PrinterSocket::~PrinterSocket() {
-  // Not retried on EINTR: on Linux the descriptor is gone either way.
-  if (fd_ >= 0)
-    ::close(fd_);
-}
-
 void PrinterSocket::abort_connection() {
-  if (fd_ < 0)
+  if (!fd_)
     return;
   // Lingering for no time makes close send a reset and drop the unsent data.
   const linger abortive{1, 0};
-  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
-  ::close(std::exchange(fd_, -1));
+  ::setsockopt(fd_.get(), SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
+  fd_.reset();
 }
 
 Status PrinterSocket::set_send_timeout(std::chrono::milliseconds timeout) {
-  if (auto set = apply_send_timeout(fd_, timeout); !set)
+  if (auto set = apply_send_timeout(fd_.get(), timeout); !set)
     return set;
   send_timeout_ = timeout;
   return ok_status();
@@ -144,10 +136,10 @@ Status PrinterSocket::send_all(std::span<const std::uint8_t> bytes, Clock::time_
       return Error{"send timed out"};
     // Close to the deadline a send may block only until it.
     if (send_timeout_.count() == 0 || left < send_timeout_) {
-      if (auto set = apply_send_timeout(fd_, left); !set)
+      if (auto set = apply_send_timeout(fd_.get(), left); !set)
         return set;
     }
-    const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), kSendFlags);
+    const ssize_t sent = ::send(fd_.get(), bytes.data(), bytes.size(), kSendFlags);
     if (sent < 0) {
       if (errno == EINTR)
         continue;
@@ -172,7 +164,7 @@ Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout,
   auto pause = std::chrono::milliseconds(1);
   std::uint8_t discard[4096];
   for (;;) {
-    const int left = unacknowledged_bytes(fd_);
+    const int left = unacknowledged_bytes(fd_.get());
     if (left <= 0)
       break;  // all taken, or no way to tell: close as before
     if (left_before >= 0 && left < left_before)
@@ -183,13 +175,13 @@ Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout,
     if (now >= until)
       return Error{"send timed out"};
     const auto wait = std::min<Clock::duration>(pause, until - now);
-    pollfd entry{fd_, static_cast<short>(peer_open ? POLLIN : 0), 0};
+    pollfd entry{fd_.get(), static_cast<short>(peer_open ? POLLIN : 0), 0};
     const int ready = ::poll(
         &entry, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
     if (ready < 0 && errno != EINTR)
       return system_error(errno);
     if (ready > 0 && (entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
-      const ssize_t n = ::recv(fd_, discard, sizeof(discard), MSG_DONTWAIT);
+      const ssize_t n = ::recv(fd_.get(), discard, sizeof(discard), MSG_DONTWAIT);
       if (n == 0) {
         peer_open = false;
       } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -201,7 +193,7 @@ Status PrinterSocket::finish_sending(std::chrono::milliseconds timeout,
   // Whatever arrived last is read too, so that the close does not reset; a
   // printer that never stops talking cannot hold the call here.
   for (int reads = 0; reads < 16; ++reads) {
-    if (::recv(fd_, discard, sizeof(discard), MSG_DONTWAIT) <= 0)
+    if (::recv(fd_.get(), discard, sizeof(discard), MSG_DONTWAIT) <= 0)
       break;
   }
   return ok_status();

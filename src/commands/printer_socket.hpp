@@ -6,6 +6,7 @@
 
 #include "commands/printer_address.hpp"
 #include "support/result.hpp"
+#include "support/unique_fd.hpp"
 
 namespace tovira::commands {
 
@@ -18,11 +19,8 @@ class PrinterSocket {
   static Result<PrinterSocket> connect(const SocketAddress& address,
                                        std::chrono::milliseconds timeout);
 
-  PrinterSocket(PrinterSocket&& other) noexcept;
+  PrinterSocket(PrinterSocket&&) noexcept = default;
   PrinterSocket& operator=(PrinterSocket&&) = delete;
-  PrinterSocket(const PrinterSocket&) = delete;
-  PrinterSocket& operator=(const PrinterSocket&) = delete;
-  ~PrinterSocket();
 
   // The longest a single send may block without progress.
   Status set_send_timeout(std::chrono::milliseconds timeout);
@@ -52,7 +50,7 @@ class PrinterSocket {
  private:
   explicit PrinterSocket(int fd) : fd_(fd) {}
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::chrono::milliseconds send_timeout_{0};
 };
 

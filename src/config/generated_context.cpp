@@ -38,14 +38,10 @@ struct AttrGuard {
 }  // namespace
 
 Result<GeneratedContext> build_generated_context() {
-  auto config = build_app_config();
-  if (!config)
-    return Error{config.error()};
-  auto package = build_package_info();
-  if (!package)
-    return Error{package.error()};
-  return GeneratedContext{std::move(config).value(), std::move(package).value(),
-                          build_permission_table(), default_window_icon()};
+  auto config = TRY(build_app_config());
+  auto package = TRY(build_package_info());
+  return GeneratedContext{std::move(config), std::move(package), build_permission_table(),
+                          default_window_icon()};
 }
 
 std::variant<GeneratedContext, ContextError> build_on_context_thread(const ContextBuilder& build) {

@@ -1,6 +1,6 @@
 #include "hub/callback_parser.hpp"
 
-#include <nlohmann/json.hpp>
+#include "support/json_text.hpp"
 
 namespace tovira::hub {
 namespace {
@@ -12,11 +12,6 @@ std::string_view query_of(std::string_view target) {
   }
   const auto query = target.substr(start + 1);
   return query.substr(0, query.find('?'));
-}
-
-std::string json_string(const std::string& value) {
-  // Bytes that are not UTF-8 become U+FFFD so the payload stays valid JSON.
-  return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -5,24 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/unique_fd.hpp"
+
 namespace tovira::hub {
 namespace {
-
-class UdpSocket {
- public:
-  UdpSocket() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {}
-  UdpSocket(const UdpSocket&) = delete;
-  UdpSocket& operator=(const UdpSocket&) = delete;
-  ~UdpSocket() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 sockaddr_in ipv4(const char* address, std::uint16_t port) {
   sockaddr_in result{};
@@ -36,8 +22,8 @@ sockaddr_in ipv4(const char* address, std::uint16_t port) {
 
 std::string find_lan_address() {
   const std::string fallback = "127.0.0.1";
-  UdpSocket probe;
-  if (probe.get() < 0) {
+  const UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!probe) {
     return fallback;
   }
   const sockaddr_in any = ipv4("0.0.0.0", 0);

@@ -15,35 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/unique_fd.hpp"
 #include "support/utf8.hpp"
 
 namespace tovira::hub {
 namespace {
-
-// Closes a descriptor on every path out of a file operation.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // close() reports deferred write errors, so a save checks it.
-  bool close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr char kFileName[] = "session.json";
 // Temporary files are named this and six random characters.
@@ -55,15 +31,15 @@ constexpr std::size_t kMaxSessionBytes = 1024 * 1024;
 // The folder itself, never a symbolic link put in its place: a link would
 // take the sign-in tokens wherever it points. Everything after works relative
 // to this descriptor, so the folder checked is the folder used.
-FileDescriptor open_folder(const std::filesystem::path& folder) {
-  return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd open_folder(const std::filesystem::path& folder) {
+  return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // Reads a regular file only: a FIFO or device put at the session path must
 // not block the window or the hub thread that reads it, and a symbolic link
 // is not followed.
 std::optional<std::string> read_session_file(int folder) {
-  FileDescriptor file(
+  UniqueFd file(
       ::openat(folder, kFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
   if (!file.valid()) {
     return std::nullopt;
@@ -128,7 +104,7 @@ void remove_stale_temporary_files(int folder) {
 
 // Creates a new file for writing with mode 0600 and a name not yet taken,
 // as mkostemp does, but inside the opened folder.
-FileDescriptor create_temporary_file(int folder, std::string& name) {
+UniqueFd create_temporary_file(int folder, std::string& name) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
@@ -138,14 +114,13 @@ FileDescriptor create_temporary_file(int folder, std::string& name) {
     for (int i = 0; i < 6; ++i) {
       name += kLetters[pick(random)];
     }
-    FileDescriptor file(::openat(folder, name.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                                 0600));
+    UniqueFd file(::openat(folder, name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
     if (file.valid() || errno != EEXIST) {
       return file;
     }
   }
-  return FileDescriptor(-1);
+  return UniqueFd(-1);
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -186,7 +161,7 @@ std::optional<std::string> load_shared_session() {
   if (!path) {
     return std::nullopt;
   }
-  const FileDescriptor folder = open_folder(path->parent_path());
+  const UniqueFd folder = open_folder(path->parent_path());
   if (!folder.valid()) {
     return std::nullopt;
   }
@@ -215,7 +190,7 @@ void save_shared_session(std::string_view text) {
     std::filesystem::create_directories(directory.parent_path(), ignored);
   }
   ::mkdir(directory.c_str(), 0700);
-  const FileDescriptor folder = open_folder(directory);
+  const UniqueFd folder = open_folder(directory);
   if (!folder.valid() || !make_folder_private(folder.get())) {
     return;
   }
@@ -229,7 +204,7 @@ void save_shared_session(std::string_view text) {
   // Written beside the file and renamed over it, so a reader sees the old or
   // the new text, never a partial one.
   std::string temp_name;
-  FileDescriptor temp = create_temporary_file(folder.get(), temp_name);
+  UniqueFd temp = create_temporary_file(folder.get(), temp_name);
   if (!temp.valid()) {
     return;
   }
@@ -250,7 +225,7 @@ void clear_shared_session() {
     return;
   }
   // Removes a symbolic link found there, never what it points to.
-  const FileDescriptor folder = open_folder(path->parent_path());
+  const UniqueFd folder = open_folder(path->parent_path());
   if (folder.valid()) {
     ::unlinkat(folder.get(), kFileName, 0);
   }

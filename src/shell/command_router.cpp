@@ -1,7 +1,7 @@
 #include "shell/command_router.hpp"
 
-#include <nlohmann/json.hpp>
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "calls/command_scheduler.hpp"
 #include "shell/permission_check.hpp"

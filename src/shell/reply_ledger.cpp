@@ -1,8 +1,9 @@
 #include "shell/reply_ledger.hpp"
 
 #include <charconv>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "support/json_text.hpp"
 
 namespace tovira::shell {
 
@@ -28,10 +29,7 @@ void append_answer(std::string& out, const Answer& answer) {
     return;
   }
   // Error texts may quote bytes web content sent; keep the answer valid JSON.
-  out.append(R"({"ok":false,"error":)")
-      .append(nlohmann::json(answer.error())
-                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
-      .push_back('}');
+  out.append(R"({"ok":false,"error":)").append(json_string(answer.error())).push_back('}');
 }
 
 ReplyLedger::BatchId ReplyLedger::open_batch(std::unique_ptr<ReplySink> sink) {

@@ -42,18 +42,12 @@ Result<std::unique_ptr<Connection>> Connection::open(const ConnectionOptions& op
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   if (creation == Creation::CreateInWal) {
-    if (auto wal = run_pragma(db.get(), "PRAGMA journal_mode = WAL"); !wal) {
-      return Error{wal.error()};
-    }
+    TRY(run_pragma(db.get(), "PRAGMA journal_mode = WAL"));
   }
-  if (auto keys = run_pragma(db.get(), "PRAGMA foreign_keys = ON"); !keys) {
-    return Error{keys.error()};
-  }
+  TRY(run_pragma(db.get(), "PRAGMA foreign_keys = ON"));
   // The pragma above does not read the file; reading the schema does, so a
   // file that is not a database fails the open rather than a later statement.
-  if (auto schema = run_pragma(db.get(), "SELECT 1 FROM sqlite_schema LIMIT 0"); !schema) {
-    return Error{schema.error()};
-  }
+  TRY(run_pragma(db.get(), "SELECT 1 FROM sqlite_schema LIMIT 0"));
   return std::unique_ptr<Connection>(new Connection(std::move(db)));
 }
 

@@ -214,9 +214,7 @@ Result<ConnectionOptions> parse_connection_string(std::string_view connection) {
       const std::string value = equals == std::string_view::npos
                                     ? std::string{}
                                     : percent_decode(pair.substr(equals + 1), true);
-      if (auto applied = apply_parameter(options, key, value); !applied) {
-        return Error{applied.error()};
-      }
+      TRY(apply_parameter(options, key, value));
     }
     if (amp == std::string_view::npos)
       break;

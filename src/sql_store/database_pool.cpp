@@ -29,11 +29,9 @@ Result<std::shared_ptr<DatabasePool>> DatabasePool::open(ConnectionOptions optio
                                                          PoolSettings settings, PoolClock clock) {
   std::shared_ptr<DatabasePool> pool(
       new DatabasePool(std::move(options), settings, std::move(clock)));
-  {
-    auto first = pool->acquire();
-    if (!first)
-      return Error{first.error()};
-  }
+  // Opened and handed back at once, so a file that cannot be opened fails
+  // the load rather than the first statement.
+  TRY(pool->acquire());
   pool->maintenance_ = std::thread([raw = pool.get()] { raw->maintain(); });
   return pool;
 }

@@ -19,10 +19,7 @@ Result<LoadSettings> from_flag(const calls::ArgumentReader& args, const nlohmann
 }  // namespace
 
 Result<LoadSettings> read_load_settings(const calls::ArgumentReader& args) {
-  auto found = args.optional_value(kKey);
-  if (!found)
-    return Error{found.error()};
-  const nlohmann::json* options = found.value();
+  const nlohmann::json* options = TRY(args.optional_value(kKey));
   if (options == nullptr)
     return LoadSettings{};
 

@@ -104,17 +104,12 @@ Result<ExecuteOutcome> run(Connection& connection, std::string_view query,
   if (rows != nullptr)
     rows->reserve(walk.prepared().answer_bytes);
   for (;;) {
-    auto next = walk.next();
-    if (!next)
-      return Error{next.error()};
-    sqlite3_stmt* statement = next.value();
+    sqlite3_stmt* statement = TRY(walk.next());
     if (statement == nullptr)
       break;
 
     StatementReset reset(statement);
-    if (auto bound = bind_parameters(statement, arguments, next_anonymous); !bound) {
-      return Error{bound.error()};
-    }
+    TRY(bind_parameters(statement, arguments, next_anonymous));
     const auto changes_before = sqlite3_total_changes64(db);
     int result;
     bool first_row = true;
@@ -158,9 +153,7 @@ Status run_select(Connection& connection, std::string_view query,
                   const std::vector<BoundValue>& arguments, std::string& out) {
   out.push_back('[');
   RowWriter rows(out);
-  auto outcome = run(connection, query, arguments, &rows);
-  if (!outcome)
-    return Error{outcome.error()};
+  TRY(run(connection, query, arguments, &rows));
   out.push_back(']');
   return ok_status();
 }

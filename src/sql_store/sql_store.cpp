@@ -47,9 +47,7 @@ bool database_exists(const ConnectionOptions& options) {
 }
 
 Status create_database(const ConnectionOptions& options) {
-  auto created = Connection::open(options, Creation::CreateInWal);
-  if (!created)
-    return Error{created.error()};
+  TRY(Connection::open(options, Creation::CreateInWal));
   return ok_status();
 }
 
@@ -113,10 +111,8 @@ struct SqlStore::Impl {
     DatabasePool* pool = reader.find(query.db);
     if (pool == nullptr)
       return errors::not_loaded(query.db);
-    auto connection = pool->acquire(since);
-    if (!connection)
-      return Error{connection.error()};
-    return std::forward<Work>(work)(*connection.value());
+    auto connection = TRY(pool->acquire(since));
+    return std::forward<Work>(work)(*connection);
   }
 
   DatabaseRegistry registry;
