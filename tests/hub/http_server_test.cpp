@@ -16,6 +16,7 @@
 #include "hub/hub_client.hpp"
 #include "hub/hub_fixture.hpp"
 #include "hub/ticket_relay.hpp"
+#include "testing/watchdog.hpp"
 
 namespace tovira::hub::testing {
 namespace {
@@ -463,25 +464,10 @@ TEST(HttpServerHandlerTest, AStopBeforeRunEndsThatRunAsSoonAsItBegins) {
   server.value().stop();
   // Should the early stop be lost, a second one made after a minute ends
   // the run, and the test fails.
-  std::mutex mutex;
-  std::condition_variable done_changed;
-  bool done = false;
-  std::atomic<bool> rescued{false};
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    if (!done_changed.wait_for(lock, 60s, [&] { return done; })) {
-      rescued = true;
-      server.value().stop();
-    }
-  });
+  test_support::Watchdog watchdog(60s, [&] { server.value().stop(); });
   server.value().run();
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  done_changed.notify_all();
-  watchdog.join();
-  EXPECT_FALSE(rescued.load());
+  watchdog.disarm();
+  EXPECT_FALSE(watchdog.rescued());
   EXPECT_FALSE(LoopbackConnection(port).connected());
 }
 

@@ -19,6 +19,7 @@
 #include "hub/hub_client.hpp"
 #include "hub/hub_fixture.hpp"
 #include "support/unique_fd.hpp"
+#include "testing/watchdog.hpp"
 
 namespace tovira::hub::testing {
 namespace {
@@ -162,34 +163,21 @@ TEST_F(HubLifecycleTest, StartAfterStopDoesNotWaitForAClientThatNeverReads) {
 
   // Should the stop or the start wait for the write deadline, the client is
   // made to read after a while so that the test ends, and fails.
-  std::mutex mutex;
-  std::condition_variable done_changed;
-  bool done = false;
-  std::atomic<bool> rescued{false};
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    if (!done_changed.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
-      rescued = true;
-      stalled.read_until_closed(64 * 1024, std::chrono::milliseconds(0));
-    }
+  test_support::Watchdog watchdog(std::chrono::seconds(60), [&] {
+    stalled.read_until_closed(64 * 1024, std::chrono::milliseconds(0));
   });
   const auto stopping = std::chrono::steady_clock::now();
   const auto stopped = hub.stop();
-  const bool rescued_before_stop_returned = rescued.load();
+  const bool rescued_before_stop_returned = watchdog.rescued();
   const auto again = hub.start(port);
   const auto elapsed = std::chrono::steady_clock::now() - stopping;
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  done_changed.notify_all();
-  watchdog.join();
+  watchdog.disarm();
   ASSERT_TRUE(stopped.ok());
   EXPECT_FALSE(stopped.value().is_running);
   EXPECT_FALSE(rescued_before_stop_returned);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_TRUE(again.value().is_running);
-  EXPECT_FALSE(rescued.load());
+  EXPECT_FALSE(watchdog.rescued());
   EXPECT_EQ(request(port, "GET", "/api/health")->status, 200);
   std::cout << "start after stop beside a client that never reads took "
             << std::chrono::duration<double, std::milli>(elapsed).count() << " ms\n";

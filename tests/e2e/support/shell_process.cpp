@@ -34,18 +34,11 @@ std::string read_all(const std::filesystem::path& file) {
 }  // namespace
 
 TempHome::TempHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tovira-e2e-XXXXXX").string();
-  root_ = ::mkdtemp(pattern.data());
   std::filesystem::create_directories(config_dir());
   std::filesystem::create_directories(bin_dir());
   const auto opener = bin_dir() / "xdg-open";
   std::ofstream(opener) << kFakeOpener;
   std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-}
-
-TempHome::~TempHome() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void TempHome::remove_opener() {
@@ -54,7 +47,7 @@ void TempHome::remove_opener() {
 
 std::vector<std::vector<std::string>> TempHome::opener_calls() const {
   std::vector<std::vector<std::string>> calls;
-  const auto dir = root_ / "opener-calls";
+  const auto dir = root() / "opener-calls";
   if (!std::filesystem::is_directory(dir))
     return calls;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

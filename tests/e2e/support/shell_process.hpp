@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.hpp"
+
 namespace tovira::e2e {
 
 // A fresh home for one run of the program: HOME, XDG_CONFIG_HOME (config/)
@@ -16,21 +18,20 @@ namespace tovira::e2e {
 class TempHome {
  public:
   TempHome();
-  ~TempHome();
   TempHome(const TempHome&) = delete;
   TempHome& operator=(const TempHome&) = delete;
 
-  const std::filesystem::path& root() const { return root_; }
-  std::filesystem::path config_dir() const { return root_ / "config"; }
-  std::filesystem::path bin_dir() const { return root_ / "bin"; }
-  std::filesystem::path session_file() const { return root_ / ".tovira" / "session.json"; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+  std::filesystem::path config_dir() const { return root() / "config"; }
+  std::filesystem::path bin_dir() const { return root() / "bin"; }
+  std::filesystem::path session_file() const { return root() / ".tovira" / "session.json"; }
 
   void remove_opener();
   // One entry per opener start, each the list of its arguments.
   std::vector<std::vector<std::string>> opener_calls() const;
 
  private:
-  std::filesystem::path root_;
+  test_support::TempDir dir_{"tovira-e2e"};
 };
 
 // The real tovira-kds started with a temp home and the given PATH; ended
