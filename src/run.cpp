@@ -90,8 +90,11 @@ int run(const config::ContextBuilder& build_context) {
   const shell::CommandRouter router(context.permissions, registry, scheduler);
   if (auto display = window_shell.open_display(); !display)
     return fail_start("failed to build the application: " + display.error());
-  if (auto ran = window_shell.run(context, router, start_hub); !ran)
+  const auto ran = window_shell.run(context, router, start_hub);
+  if (!ran)
     return fail_start("failed to build the application: " + ran.error());
+  if (ran.value() == shell::WindowShell::Ending::handed_to_running_instance)
+    return 0;
 
   // Exit waits until every database pool has closed.
   sql.close_all();

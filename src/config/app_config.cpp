@@ -46,7 +46,7 @@ Result<AppConfig> build_app_config() {
   config.app_origin_parts = origin_of(config.app_origin).value();
 
   WindowConfig main;
-  main.label = "main";
+  main.label = kMainWindowLabel;
   main.url = "/kds";
   main.title = std::string(kProductName) + " \u2014 Kitchen Display System";
   main.width = kWindowSize.width;

@@ -8,6 +8,10 @@
 
 namespace tovira::config {
 
+// The label of the window the program opens at start; the shell's own
+// command groups are granted to it alone.
+inline constexpr const char* kMainWindowLabel = "main";
+
 // The inner size, in logical pixels, at which every window of the program
 // opens, and the least it can be made.
 struct WindowSize {

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "calls/command_registry.hpp"
+#include "config/app_config.hpp"
 
 namespace tovira::config {
 
@@ -83,7 +84,7 @@ PermissionTable build_permission_table() {
   for (const auto& [group, commands] : kGranted) {
     for (const auto command : commands) {
       table[calls::group_command_name(group, command)].push_back(
-          Grant{ContentKind::Local, {"main"}, {}});
+          Grant{ContentKind::Local, {kMainWindowLabel}, {}});
     }
   }
   return table;

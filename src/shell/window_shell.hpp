@@ -30,12 +30,23 @@ class WindowShell {
   // Connects to the display. Fails with the reason when there is none.
   Status open_display();
 
-  // Creates the configured start-up windows, then calls `started` once, then
-  // runs the event loop until the last window has closed. `context` and
-  // `router` must outlive the shell. Fails, without running the loop, when a
-  // start-up window cannot be created.
-  Status run(const config::GeneratedContext& context, const CommandRouter& router,
-             const std::function<void()>& started);
+  // How run() ended.
+  enum class Ending {
+    // The last window closed, or the program was asked to end (SIGTERM,
+    // SIGINT, SIGHUP).
+    closed,
+    // The program already runs in this user session: its main window was
+    // brought to the front instead, and nothing was opened or started here.
+    handed_to_running_instance,
+  };
+
+  // Unless the program already runs in this session (see Ending), creates the
+  // configured start-up windows, then calls `started` once, then runs the
+  // event loop until the last window has closed or a signal asks it to end.
+  // `context` and `router` must outlive the shell. Fails, without running the
+  // loop, when a start-up window cannot be created.
+  Result<Ending> run(const config::GeneratedContext& context, const CommandRouter& router,
+                     const std::function<void()>& started);
 
  private:
   struct Impl;

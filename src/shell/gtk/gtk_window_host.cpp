@@ -34,10 +34,21 @@ std::optional<std::string> GtkWindowHost::title(std::string_view label) {
   return std::nullopt;
 }
 
+void GtkWindowHost::present_main() {
+  show(config::kMainWindowLabel);
+  focus(config::kMainWindowLabel);
+}
+
+void GtkWindowHost::close_all() {
+  windows_.clear();
+}
+
 void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& router) {
   config_ = &config;
   bridge_.router = &router;
   bridge_.app_origin = config.app_origin_parts;
+  bridge_.product_name = config.product_name;
+  bridge_.app_origin_text = config.app_origin;
 }
 
 Status GtkWindowHost::create_window(const shell::WindowRequest& request) {

@@ -25,6 +25,10 @@ class GtkWindowHost final : public shell::WindowHost {
   Status create_window(const shell::WindowRequest& request) override;
 
   void start(const config::AppConfig& config, const CommandRouter& router);
+  // Shows the main window and gives it the focus (a second launch asked).
+  void present_main();
+  // Closes every window, without ending the event loop.
+  void close_all();
   // Opens a window of the configuration record.
   Status create_configured_window(const config::WindowConfig& window);
 

@@ -71,12 +71,40 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_.get(),
                               "settings", web_settings.get(), nullptr));
-  gtk_container_add(GTK_CONTAINER(window_), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), settings.url.c_str());
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), view);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), make_notice());
+  gtk_container_add(GTK_CONTAINER(window_), overlay);
+  keeper_ = std::make_unique<PageKeeper>(
+      WEBKIT_WEB_VIEW(view), notice_,
+      PageIdentity{label_, bridge_.product_name, bridge_.app_origin_text}, settings.url, [this] {
+        // The page is gone: its calls in flight are answered nowhere.
+        ledger_ = std::make_shared<ReplyLedger>();
+      });
+  keeper_->load();
   gtk_widget_show_all(window_);
 }
 
+GtkWidget* WebWindow::make_notice() {
+  notice_ = gtk_label_new("Reloading after a display error ...");
+  gtk_widget_set_halign(notice_, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(notice_, GTK_ALIGN_CENTER);
+  GObjectPtr<GtkCssProvider> style(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(
+      style.get(),
+      "label { background: #111; color: #fff; padding: 16px 28px; border-radius: 12px;"
+      " font-size: 20px; font-weight: bold; }",
+      -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(notice_),
+                                 GTK_STYLE_PROVIDER(style.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // Shown only while a page is being reloaded.
+  gtk_widget_set_no_show_all(notice_, TRUE);
+  return notice_;
+}
+
 WebWindow::~WebWindow() {
+  keeper_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   // Refuse what is still owed while the view can still take it.
   ledger_.reset();
@@ -103,6 +131,7 @@ void WebWindow::focus() {
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  window.keeper_.reset();
   window.window_ = nullptr;
   // May delete the window: nothing of it is touched after this.
   auto closed = std::move(window.closed_);

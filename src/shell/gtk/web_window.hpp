@@ -10,6 +10,7 @@
 #include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
+#include "shell/gtk/page_keeper.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tovira::shell {
@@ -24,6 +25,9 @@ namespace tovira::shell::gtk {
 struct BridgeTarget {
   const CommandRouter* router = nullptr;
   config::Origin app_origin;
+  // For the built-in page shown when the origin cannot be reached.
+  std::string product_name;
+  std::string app_origin_text;
 };
 
 // A top-level window with one web view and its own user content manager, so a
@@ -52,6 +56,8 @@ class WebWindow final {
   static void handle_script_message(WebWindow& window, JSCValue* message,
                                     WebKitScriptMessageReply* reply);
   config::ContentKind classify(std::string_view frame_origin);
+  // The notice shown over a page being reloaded.
+  GtkWidget* make_notice();
 
   std::string label_;
   const BridgeTarget& bridge_;
@@ -62,6 +68,10 @@ class WebWindow final {
   GObjectPtr<WebKitUserContentManager> content_;
   // Owned by GTK's list of top-level windows until it is destroyed.
   GtkWidget* window_ = nullptr;
+  // Reloads the page after a crash or while its origin is unreachable; gone
+  // before the window's widgets are.
+  std::unique_ptr<PageKeeper> keeper_;
+  GtkWidget* notice_ = nullptr;
   // The last calling origin and how it was classified.
   std::string last_frame_origin_;
   config::ContentKind last_kind_ = config::ContentKind::Remote;

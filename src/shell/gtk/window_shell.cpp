@@ -1,7 +1,10 @@
 #include "shell/window_shell.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include "config/generated_context.hpp"
 #include "shell/gtk/gtk_window_host.hpp"
@@ -27,8 +30,50 @@ Status WindowShell::open_display() {
   return ok_status();
 }
 
-Status WindowShell::run(const config::GeneratedContext& context, const CommandRouter& router,
-                        const std::function<void()>& started) {
+namespace {
+
+// One instance per user session: a second launch hands over to the first.
+constexpr const char* kApplicationId = "app.tovira.kds";
+
+gboolean end_on_signal(gpointer) {
+  // As if the last window had closed: run() returns and everything is closed
+  // in order.
+  gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+// Asks the running instance to present its main window. The request is only
+// queued on the bus, so it is flushed before this process goes.
+void hand_over(GApplication* application) {
+  g_application_activate(application);
+  if (GDBusConnection* bus = g_application_get_dbus_connection(application))
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+}
+
+}  // namespace
+
+Result<WindowShell::Ending> WindowShell::run(const config::GeneratedContext& context,
+                                             const CommandRouter& router,
+                                             const std::function<void()>& started) {
+  GObjectPtr<GtkApplication> application(
+      gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
+  GError* raw_error = nullptr;
+  const bool registered =
+      g_application_register(G_APPLICATION(application.get()), nullptr, &raw_error);
+  // Without a session bus registration fails, and the program runs on its
+  // own as it would without uniqueness.
+  const GErrorPtr registration_error(raw_error);
+  if (registered && g_application_get_is_remote(G_APPLICATION(application.get()))) {
+    hand_over(G_APPLICATION(application.get()));
+    return Ending::handed_to_running_instance;
+  }
+  g_signal_connect_swapped(application.get(), "activate",
+                           G_CALLBACK(+[](gtk::GtkWindowHost* host) { host->present_main(); }),
+                           &impl_->host);
+  const guint signal_sources[] = {g_unix_signal_add(SIGTERM, end_on_signal, nullptr),
+                                  g_unix_signal_add(SIGINT, end_on_signal, nullptr),
+                                  g_unix_signal_add(SIGHUP, end_on_signal, nullptr)};
+
   g_set_application_name(context.config.product_name.c_str());
   // The pixels are static data, so the image borrows them without a copy.
   GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
@@ -40,12 +85,20 @@ Status WindowShell::run(const config::GeneratedContext& context, const CommandRo
   for (const auto& window : context.config.windows) {
     if (!window.create_at_start)
       continue;
-    if (auto created = impl_->host.create_configured_window(window); !created)
-      return created;
+    if (auto created = impl_->host.create_configured_window(window); !created) {
+      for (const guint source : signal_sources)
+        g_source_remove(source);
+      return Error{created.error()};
+    }
   }
   started();
   gtk_main();
-  return ok_status();
+  for (const guint source : signal_sources)
+    g_source_remove(source);
+  // Windows still open when a signal ended the loop close now, before the
+  // rest of the program shuts down.
+  impl_->host.close_all();
+  return Ending::closed;
 }
 
 }  // namespace tovira::shell

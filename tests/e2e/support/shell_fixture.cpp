@@ -51,15 +51,23 @@ void ShellTest::SetUp() {
   const char* system_path = std::getenv("PATH");
   if (path_env_.empty())
     path_env_ = home_.bin_dir().string() + ":" + (system_path ? system_path : "/usr/bin:/bin");
-  app_site_ = std::make_unique<TestSite>(3000);
-  ASSERT_TRUE(app_site_->listening()) << "127.0.0.1:3000 is taken";
+  if (serve_app_)
+    serve_app();
   if (autostart_)
     start_shell();
 }
 
+void ShellTest::serve_app() {
+  app_site_ = std::make_unique<TestSite>(3000);
+  ASSERT_TRUE(app_site_->listening()) << "127.0.0.1:3000 is taken";
+}
+
 void ShellTest::start_shell() {
-  shell_ = std::make_unique<ShellProcess>(TOVIRA_KDS_PATH, home_, path_env_);
+  shell_ = std::make_unique<ShellProcess>(TOVIRA_KDS_PATH, home_, path_env_,
+                                          ShellProcess::DisplayAccess::kInherit, session_bus_);
   ASSERT_TRUE(shell_->running()) << "tovira-kds did not start: " << shell_->error_output();
+  if (!app_site_)
+    return;
   ASSERT_TRUE(app_site_->wait_loads("/kds", 1, kPageTimeout))
       << "the main window never loaded /kds; standard error: " << shell_->error_output();
 }

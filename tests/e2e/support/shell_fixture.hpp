@@ -51,9 +51,12 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // Starts the program and waits for the main window's page; tests that
-  // prepare the home or ports first call it themselves (see autostart_).
+  // Starts the program and, when the application origin is served, waits for
+  // the main window's page; tests that prepare the home or ports first call
+  // it themselves (see autostart_).
   void start_shell();
+  // Opens the test site on the application origin (127.0.0.1:3000).
+  void serve_app();
 
   // Runs a script in the page at `path` of `site` (default: main window, app site).
   Json run(const std::string& script, const std::string& path = "/kds");
@@ -67,6 +70,11 @@ class ShellTest : public ::testing::Test {
   void expect_cases(const std::vector<CallCase>& cases, const std::string& path = "/kds");
 
   bool autostart_ = true;
+  // Whether the application origin answers from the start (SetUp opens
+  // app_site_); tests of an unreachable origin open it later themselves.
+  bool serve_app_ = true;
+  // The session bus the program may use; empty: none.
+  std::string session_bus_;
   TempHome home_;
   // PATH as the program gets it: the fake opener first, then the system's.
   std::string path_env_;

@@ -66,13 +66,14 @@ std::vector<std::vector<std::string>> TempHome::opener_calls() const {
 }
 
 ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& home,
-                           const std::string& path_env, DisplayAccess display)
-    : error_file_(home.root() / "stderr.txt") {
+                           const std::string& path_env, DisplayAccess display,
+                           const std::string& session_bus)
+    : error_file_(home.root() / ("stderr-" + std::to_string(++started_in_home_) + ".txt")) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view item(*entry);
     if (item.starts_with("HOME=") || item.starts_with("XDG_CONFIG_HOME=") ||
-        item.starts_with("PATH=") ||
+        item.starts_with("PATH=") || item.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
         (display == DisplayAccess::kNone &&
          (item.starts_with("DISPLAY=") || item.starts_with("WAYLAND_DISPLAY=")))) {
       continue;
@@ -82,6 +83,9 @@ ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& 
   env.push_back("HOME=" + home.root().string());
   env.push_back("XDG_CONFIG_HOME=" + home.config_dir().string());
   env.push_back("PATH=" + path_env);
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=" +
+                (session_bus.empty() ? "unix:path=" + (home.root() / "no-session-bus").string()
+                                     : session_bus));
   // In sanitizer builds, what the UI libraries keep or race on is not ours.
   if (std::getenv("LSAN_OPTIONS") == nullptr) {
     env.push_back(std::string("LSAN_OPTIONS=suppressions=") + TOVIRA_E2E_LSAN_SUPPRESSIONS +
@@ -105,6 +109,11 @@ ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& 
   if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
     pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
+}
+
+void ShellProcess::signal(int signal) {
+  if (running())
+    ::kill(pid_, signal);
 }
 
 bool ShellProcess::running() {

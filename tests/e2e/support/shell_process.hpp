@@ -40,13 +40,19 @@ class ShellProcess {
  public:
   // kNone starts it without DISPLAY, as on a machine without a screen.
   enum class DisplayAccess { kInherit, kNone };
+  // `session_bus` is the address of the D-Bus session bus the program may
+  // use; without one it gets an address where no bus answers, so every run
+  // is on its own whatever bus the machine has.
   ShellProcess(const std::filesystem::path& binary, const TempHome& home,
-               const std::string& path_env, DisplayAccess display = DisplayAccess::kInherit);
+               const std::string& path_env, DisplayAccess display = DisplayAccess::kInherit,
+               const std::string& session_bus = {});
   ~ShellProcess();
   ShellProcess(const ShellProcess&) = delete;
   ShellProcess& operator=(const ShellProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Sends `signal` to the program.
+  void signal(int signal);
   bool running();
   // Waits for the program to end by itself; its exit status, or nothing
   // when it still runs after `timeout` or ended by a signal.
@@ -59,6 +65,8 @@ class ShellProcess {
   int status_ = 0;
   bool reaped_ = false;
   std::filesystem::path error_file_;
+  // Numbers each run's standard error file, so two runs in one home keep both.
+  static inline int started_in_home_ = 0;
 };
 
 }  // namespace tovira::e2e

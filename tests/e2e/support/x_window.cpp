@@ -174,6 +174,62 @@ bool show_probe_window() {
   return true;
 }
 
+bool focus_is_within(unsigned long window) {
+  const DisplayPtr display = open_display();
+  if (!display)
+    return false;
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(display.get(), &focused, &revert);
+  // Walk up from the focused window until the root.
+  while (focused != 0 && focused != PointerRoot && focused != DefaultRootWindow(display.get())) {
+    if (focused == window)
+      return true;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display.get(), focused, &root, &parent, &children, &count) == 0)
+      return false;
+    std::unique_ptr<Window, XFreer> owned(children);
+    focused = parent;
+  }
+  return false;
+}
+
+struct FocusHolder::Connection {
+  DisplayPtr display;
+};
+
+FocusHolder::FocusHolder() : connection_(std::make_unique<Connection>(Connection{open_display()})) {
+  Display* display = connection_->display.get();
+  if (display == nullptr)
+    return;
+  window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+  XMapRaised(display, window_);
+  XSync(display, False);
+  // Focus can only go to a window once it is viewable.
+  for (int i = 0; i < 100; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window_, &attributes) && attributes.map_state == IsViewable)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+}
+
+FocusHolder::~FocusHolder() {
+  if (Display* display = connection_->display.get(); display != nullptr && window_ != 0) {
+    XDestroyWindow(display, window_);
+    XSync(display, False);
+  }
+}
+
+bool FocusHolder::holds() {
+  return window_ != 0 && focus_is_within(window_);
+}
+
 struct MapWatcher::Connection {
   DisplayPtr display;
 };

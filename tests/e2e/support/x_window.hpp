@@ -37,6 +37,26 @@ std::optional<double> save_screenshot(const XWindowInfo& window, const std::file
 // Maps a small window of the test's own and destroys it again.
 bool show_probe_window();
 
+// Whether the keyboard focus is on `window` or one of its descendants.
+bool focus_is_within(unsigned long window);
+
+// A window of the test's own that takes the keyboard focus while it exists.
+class FocusHolder {
+ public:
+  FocusHolder();
+  ~FocusHolder();
+  FocusHolder(const FocusHolder&) = delete;
+  FocusHolder& operator=(const FocusHolder&) = delete;
+
+  // Whether it has the focus now.
+  bool holds();
+
+ private:
+  struct Connection;
+  std::unique_ptr<Connection> connection_;
+  unsigned long window_ = 0;
+};
+
 // Counts the top-level windows mapped on the display after it was made,
 // whichever client maps them.
 class MapWatcher {

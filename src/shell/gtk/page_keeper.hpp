@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/retry_backoff.hpp"
+
+namespace tovira::shell::gtk {
+
+// What a window's page is to the cook and to the log.
+struct PageIdentity {
+  std::string window_label;
+  std::string product_name;
+  // The application origin, as shown on the built-in page.
+  std::string origin;
+};
+
+// Keeps a web view showing its page: when the web process dies it shows a
+// notice and reloads the last committed address; when an address cannot be
+// reached it shows a built-in page instead of the engine's own and retries.
+// Both wait longer while the failures keep coming. UI thread only; the view
+// and the notice must outlive it.
+class PageKeeper {
+ public:
+  // `page_lost` runs when the web process has died, before anything else:
+  // the page's calls in flight and whatever else it held are gone with it.
+  PageKeeper(WebKitWebView* view, GtkWidget* notice, PageIdentity identity, std::string address,
+             std::function<void()> page_lost);
+  ~PageKeeper();
+  PageKeeper(const PageKeeper&) = delete;
+  PageKeeper& operator=(const PageKeeper&) = delete;
+
+  // Loads the address given at construction.
+  void load();
+
+ private:
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                                 GError* error, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_retry_due(gpointer self);
+
+  void retry_after(std::chrono::seconds delay, std::string address);
+  void cancel_retry();
+
+  WebKitWebView* view_;
+  GtkWidget* notice_;
+  PageIdentity identity_;
+  // The application's address last committed, reloaded after a crash.
+  std::string committed_;
+  // The address the pending retry loads.
+  std::string retry_address_;
+  std::function<void()> page_lost_;
+  RetryBackoff crash_backoff_;
+  RetryBackoff unreachable_backoff_;
+  guint retry_source_ = 0;
+  bool load_failed_ = false;
+};
+
+}  // namespace tovira::shell::gtk
