@@ -7,8 +7,9 @@ namespace tovira::commands {
 class ProgramCommands;
 }
 namespace tovira::shell {
+class EventHub;
 class WindowHost;
-}
+}  // namespace tovira::shell
 namespace tovira::sql_store {
 class SqlStore;
 }
@@ -20,6 +21,7 @@ struct CommandGroups {
   commands::ProgramCommands& program;
   sql_store::SqlStore& sql;
   shell::WindowHost& windows;
+  shell::EventHub& events;
 };
 
 // Every group adds its rows: the program's ten commands, "sql", and the

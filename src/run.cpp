@@ -1,7 +1,7 @@
 #include "run.hpp"
 
-#include <nlohmann/json.hpp>
 #include <sys/resource.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <memory>
@@ -58,7 +58,8 @@ int run(const config::ContextBuilder& build_context) {
 
   // Every command of every group: one row each, registered by its group.
   calls::CommandRegistry registry;
-  register_command_groups(registry, {program, sql, window_shell.window_host()});
+  register_command_groups(registry,
+                          {program, sql, window_shell.window_host(), window_shell.events()});
 
   // Declared after everything its calls use, so it ends first: its command
   // thread runs what is queued, and it waits for calls still running.

@@ -34,6 +34,20 @@ class NoWindows : public tovira::shell::WindowHost {
   void show(std::string_view) override {}
   void focus(std::string_view) override {}
   std::optional<std::string> title(std::string_view) override { return std::nullopt; }
+  std::optional<tovira::shell::WindowState> window_state(std::string_view) override {
+    return std::nullopt;
+  }
+  std::vector<std::string> window_labels() override { return {}; }
+  std::optional<tovira::shell::MonitorInfo> monitor_of_window(std::string_view) override {
+    return std::nullopt;
+  }
+  std::optional<tovira::shell::MonitorInfo> primary_monitor() override { return std::nullopt; }
+  std::optional<tovira::shell::MonitorInfo> monitor_at(tovira::shell::Position) override {
+    return std::nullopt;
+  }
+  std::vector<tovira::shell::MonitorInfo> monitors() override { return {}; }
+  tovira::shell::Position cursor_position() override { return {}; }
+  void toggle_maximize(std::string_view) override {}
   tovira::Status create_window(const tovira::shell::WindowRequest&) override {
     return tovira::Error{"no windows here"};
   }

@@ -12,6 +12,7 @@ struct GeneratedContext;
 namespace tovira::shell {
 
 class CommandRouter;
+class EventHub;
 class WindowHost;
 
 // The native window shell: windows by label, each with one web view and the
@@ -26,6 +27,8 @@ class WindowShell {
   // Usable before the display is open: jobs posted to the UI thread wait for
   // the event loop. The host outlives every command handler built on it.
   WindowHost& window_host();
+  // The listeners of every window's page; lives as long as the shell.
+  EventHub& events();
 
   // Connects to the display. Fails with the reason when there is none.
   Status open_display();

@@ -9,6 +9,7 @@
 #include "commands/program_commands.hpp"
 #include "config/permission_table.hpp"
 #include "hub/hub.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/permission_check.hpp"
 #include "shell/window_host_double.hpp"
 #include "sql_store/sql_store.hpp"
@@ -20,13 +21,19 @@ namespace {
 // The rows the program routes, built as run() builds them.
 class CommandGroupsTest : public ::testing::Test {
  protected:
-  CommandGroupsTest() { register_command_groups(registry_, {program_, sql_, windows_}); }
+  CommandGroupsTest() {
+    register_command_groups(registry_, {program_, sql_, windows_, events_});
+  }
 
   TaskPool tasks_;
   sql_store::SqlStore sql_{tasks_};
   hub::Hub hub_;
   shell::testing::WindowHostDouble windows_;
   commands::ProgramCommands program_{hub_, windows_};
+  struct NoPages : shell::EventSink {
+    void deliver_events(std::string_view, std::string) override {}
+  } no_pages_;
+  shell::EventHub events_{no_pages_};
   calls::CommandRegistry registry_;
   const config::PermissionTable table_ = config::build_permission_table();
 };
@@ -40,7 +47,7 @@ TEST_F(CommandGroupsTest, NoRowExistsForACommandTheTableDoesNotGrant) {
 // Groups whose every granted command is built. A group joins this list in the
 // change that completes it.
 TEST_F(CommandGroupsTest, EveryCommandGrantedInACompleteGroupHasARow) {
-  for (const char* group : {"sql"}) {
+  for (const char* group : {"sql", "path", "app", "window", "webview", "event"}) {
     SCOPED_TRACE(group);
     EXPECT_EQ(shell::missing_commands(table_, registry_, group), std::vector<std::string>{});
   }

@@ -94,6 +94,15 @@ TEST_F(PermissionsE2eTest, SecondaryWindowMayCallOwnCommandsButNoGroup) {
           {{"plugin:sql|load", R"({"db":"sqlite:second.db"})"},
            Expected::rejects(refused("plugin:sql|load"))},
           {{"plugin:window|title", "{}"}, Expected::rejects(refused("plugin:window|title"))},
+          {{"plugin:path|join", R"({"paths":["a"]})"},
+           Expected::rejects(refused("plugin:path|join"))},
+          {{"plugin:event|listen", R"({"event":"x","handler":1})"},
+           Expected::rejects(refused("plugin:event|listen"))},
+          {{"plugin:event|emit", R"({"event":"x"})"},
+           Expected::rejects(refused("plugin:event|emit"))},
+          {{"plugin:app|name", "{}"}, Expected::rejects(refused("plugin:app|name"))},
+          {{"plugin:webview|get_all_webviews", "{}"},
+           Expected::rejects(refused("plugin:webview|get_all_webviews"))},
       },
       "/second");
   const auto jobs = printer_.jobs(1);
@@ -188,8 +197,9 @@ TEST_F(PermissionsE2eTest, ForeignFramesInTheMainWindowMayCallNothing) {
     SCOPED_TRACE(frame.name);
     TestSite& site = frame.port == 3001 ? other_port : *app_site_;
     add_frame(site, frame.src, frame.path, frame.attributes);
-    const std::vector<std::string> names{"print_raw_lan", "plugin:sql|select", "open_external_url",
-                                         "plugin:window|title"};
+    const std::vector<std::string> names{"print_raw_lan",       "plugin:sql|select",
+                                         "open_external_url",   "plugin:window|title",
+                                         "plugin:event|listen", "plugin:path|join"};
     const auto outcomes =
         calls_on(site, frame.path,
                  {
@@ -197,6 +207,8 @@ TEST_F(PermissionsE2eTest, ForeignFramesInTheMainWindowMayCallNothing) {
                      {names[1], R"({"db":"sqlite:x.db","query":"SELECT 1","values":[]})"},
                      {names[2], R"({"url":"https://example.test/"})"},
                      {names[3], "{}"},
+                     {names[4], R"({"event":"kitchen:order","handler":1})"},
+                     {names[5], R"({"paths":["a"]})"},
                  });
     for (std::size_t i = 0; i < names.size(); ++i) {
       SCOPED_TRACE(names[i] + ": " + outcomes[i].dump());

@@ -9,6 +9,7 @@
 
 #include "calls/command_scheduler.hpp"
 #include "shell/app_commands.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/window_commands.hpp"
 #include "shell/window_host_double.hpp"
 #include "support/task_pool.hpp"
@@ -35,7 +36,7 @@ class CommandRouterTest : public ::testing::Test {
                        call.reply(JsonText{nlohmann::json(name).dump()});
                      }});
     }
-    register_app_commands(registry_);
+    register_app_commands(registry_, events_);
     register_window_commands(registry_, windows_);
     windows_.add_window("main", "Tovira KDS \xE2\x80\x94 Kitchen Display System");
     windows_.add_window("orders", "Orders \"today\"");
@@ -52,6 +53,11 @@ class CommandRouterTest : public ::testing::Test {
 
   config::PermissionTable table_ = config::build_permission_table();
   testing::WindowHostDouble windows_;
+  // Events go nowhere: no test here listens.
+  struct NoPages : EventSink {
+    void deliver_events(std::string_view, std::string) override {}
+  } no_pages_;
+  EventHub events_{no_pages_};
   calls::CommandRegistry registry_;
   TaskPool tasks_;
   calls::CommandScheduler scheduler_{tasks_};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "shell/window_host.hpp"
@@ -69,6 +70,43 @@ class WindowHostDouble : public WindowHost {
     created_.push_back(request);
     events_.push_back("create " + request.label);
     return ok_status();
+  }
+
+  std::optional<WindowState> window_state(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    if (windows_.count(std::string(label)) == 0)
+      return std::nullopt;
+    return WindowState{};
+  }
+  std::vector<std::string> window_labels() override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> labels;
+    for (const auto& [label, title] : windows_)
+      labels.push_back(label);
+    return labels;
+  }
+  std::optional<MonitorInfo> monitor_of_window(std::string_view label) override {
+    return window_state(label) ? std::optional(screen()) : std::nullopt;
+  }
+  std::optional<MonitorInfo> primary_monitor() override { return screen(); }
+  std::optional<MonitorInfo> monitor_at(Position point) override {
+    const MonitorInfo only = screen();
+    const bool inside = point.x >= 0 && point.y >= 0 && point.x < only.size.width &&
+                        point.y < only.size.height;
+    return inside ? std::optional(only) : std::nullopt;
+  }
+  std::vector<MonitorInfo> monitors() override { return {screen()}; }
+  Position cursor_position() override { return {}; }
+  void toggle_maximize(std::string_view label) override {
+    record("toggle maximize " + std::string(label));
+  }
+
+  // One screen of 1920 x 1080.
+  static MonitorInfo screen() {
+    MonitorInfo monitor;
+    monitor.size = {1920, 1080};
+    monitor.work_size = {1920, 1080};
+    return monitor;
   }
 
   // Test side.

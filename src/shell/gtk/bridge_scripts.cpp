@@ -161,8 +161,42 @@ const char* const kPageWorldScript = R"JS((() => {
     dispatch(new Event('tovira-call', {detail: id + ':' + kind + ':' + name.length + ':' + name + data}));
   });
 
+  // Event handlers by id. The native side delivers, through the bridge world,
+  // "tovira-event" with a JSON array of {handler, event, id, payload}; a
+  // handler gets {event, id, payload}, in the order the events were emitted.
+  const callbacks = new Map();
+  let lastCallback = 0;
+  const transformCallback = (callback, once = false) => {
+    if (typeof callback !== 'function') throw new TypeError('callback must be a function');
+    const id = ++lastCallback;
+    callbacks.set(id, {callback, once: Boolean(once)});
+    return id;
+  };
+  const unregisterCallback = (id) => { callbacks.delete(id); };
+  window.addEventListener('tovira-event', (event) => {
+    const text = event.detail;
+    if (typeof text !== 'string') return;
+    let messages;
+    try {
+      messages = parse(text);
+    } catch (error) {
+      return;
+    }
+    if (!isArray(messages)) return;
+    for (const message of messages) {
+      const entry = message && callbacks.get(message.handler);
+      if (entry === undefined) continue;
+      if (entry.once) callbacks.delete(message.handler);
+      try {
+        entry.callback({event: message.event, id: message.id, payload: message.payload});
+      } catch (error) {
+        queueMicrotask(() => { throw error; });
+      }
+    }
+  });
+
   Object.defineProperty(window, '__TOVIRA_IPC__', {
-    value: Object.freeze({invoke}),
+    value: Object.freeze({invoke, transformCallback, unregisterCallback}),
     writable: false,
     enumerable: false,
     configurable: false,

@@ -3,12 +3,126 @@
 #include <gtk/gtk.h>
 
 #include "config/url.hpp"
+#include "shell/app_commands.hpp"
+#include "shell/gtk/desktop_theme.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/window_label.hpp"
+#include "support/json_text.hpp"
 
 namespace tovira::shell::gtk {
 
-GtkWindowHost::~GtkWindowHost() = default;
+namespace {
+
+MonitorInfo monitor_info(GdkMonitor* monitor) {
+  MonitorInfo info;
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  info.position = {area.x * scale, area.y * scale};
+  info.size = {area.width * scale, area.height * scale};
+  gdk_monitor_get_workarea(monitor, &area);
+  info.work_position = {area.x * scale, area.y * scale};
+  info.work_size = {area.width * scale, area.height * scale};
+  info.scale_factor = scale;
+  if (const char* model = gdk_monitor_get_model(monitor))
+    info.name = model;
+  return info;
+}
+
+bool contains(const MonitorInfo& monitor, Position point) {
+  return point.x >= monitor.position.x && point.y >= monitor.position.y &&
+         point.x < monitor.position.x + monitor.size.width &&
+         point.y < monitor.position.y + monitor.size.height;
+}
+
+}  // namespace
+
+GtkWindowHost::GtkWindowHost() {
+  bridge_.events = &events_;
+}
+
+GtkWindowHost::~GtkWindowHost() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_signal_handlers_disconnect_by_data(settings, this);
+}
+
+WebWindow* GtkWindowHost::find(std::string_view label) {
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+std::optional<WindowState> GtkWindowHost::window_state(std::string_view label) {
+  if (WebWindow* window = find(label))
+    return window->state();
+  return std::nullopt;
+}
+
+std::vector<std::string> GtkWindowHost::window_labels() {
+  return order_;
+}
+
+std::optional<MonitorInfo> GtkWindowHost::monitor_of_window(std::string_view label) {
+  WebWindow* window = find(label);
+  GdkWindow* surface = window != nullptr ? window->gdk_window() : nullptr;
+  if (surface == nullptr)
+    return std::nullopt;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_display_get_default(), surface);
+  return monitor != nullptr ? std::optional(monitor_info(monitor)) : std::nullopt;
+}
+
+std::optional<MonitorInfo> GtkWindowHost::primary_monitor() {
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+  return monitor != nullptr ? std::optional(monitor_info(monitor)) : std::nullopt;
+}
+
+std::optional<MonitorInfo> GtkWindowHost::monitor_at(Position point) {
+  for (const auto& monitor : monitors()) {
+    if (contains(monitor, point))
+      return monitor;
+  }
+  return std::nullopt;
+}
+
+std::vector<MonitorInfo> GtkWindowHost::monitors() {
+  GdkDisplay* display = gdk_display_get_default();
+  std::vector<MonitorInfo> all;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
+      all.push_back(monitor_info(monitor));
+  }
+  return all;
+}
+
+Position GtkWindowHost::cursor_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0;
+  int y = 0;
+  if (pointer != nullptr)
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return {x * scale, y * scale};
+}
+
+void GtkWindowHost::toggle_maximize(std::string_view label) {
+  if (WebWindow* window = find(label))
+    window->toggle_maximize();
+}
+
+void GtkWindowHost::deliver_events(std::string_view window_label, std::string messages) {
+  if (WebWindow* window = find(window_label))
+    window->deliver_events(std::move(messages));
+}
+
+void GtkWindowHost::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
+  auto& host = *static_cast<GtkWindowHost*>(self);
+  const std::string theme = json_string(desktop_theme().value_or("light"));
+  for (const auto& label : host.order_)
+    (void)host.events_.emit_to(label, "window:theme-changed", theme);
+  (void)host.events_.emit_to(kAppEventTarget, "theme-changed", theme);
+}
 
 void GtkWindowHost::post_to_ui(std::function<void()> job) {
   post_to_ui_thread(std::move(job));
@@ -40,7 +154,10 @@ void GtkWindowHost::present_main() {
 }
 
 void GtkWindowHost::close_all() {
+  for (const auto& label : order_)
+    events_.forget_window(label);
   windows_.clear();
+  order_.clear();
 }
 
 void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& router) {
@@ -49,6 +166,11 @@ void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& 
   bridge_.app_origin = config.app_origin_parts;
   bridge_.product_name = config.product_name;
   bridge_.app_origin_text = config.app_origin;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_changed), this);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(on_theme_changed), this);
+  }
 }
 
 Status GtkWindowHost::create_window(const shell::WindowRequest& request) {
@@ -81,11 +203,14 @@ Status GtkWindowHost::open(config::WindowConfig settings) {
   const std::string label = settings.label;
   auto window = std::make_unique<WebWindow>(settings, bridge_, [this, label] {
     windows_.erase(label);
+    std::erase(order_, label);
+    events_.forget_window(label);
     // The program lives as long as one of its windows.
     if (windows_.empty())
       gtk_main_quit();
   });
   windows_.emplace(label, std::move(window));
+  order_.push_back(label);
   return ok_status();
 }
 

@@ -3,8 +3,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/app_config.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/gtk/web_window.hpp"
 #include "shell/window_host.hpp"
 
@@ -12,9 +14,9 @@ namespace tovira::shell::gtk {
 
 // The shell's windows by label. Posting works from any thread at any time;
 // everything else runs on the UI thread once `start` has been called.
-class GtkWindowHost final : public shell::WindowHost {
+class GtkWindowHost final : public shell::WindowHost, public EventSink {
  public:
-  GtkWindowHost() = default;
+  GtkWindowHost();
   ~GtkWindowHost() override;
 
   void post_to_ui(std::function<void()> job) override;
@@ -23,6 +25,17 @@ class GtkWindowHost final : public shell::WindowHost {
   void focus(std::string_view label) override;
   std::optional<std::string> title(std::string_view label) override;
   Status create_window(const shell::WindowRequest& request) override;
+  std::optional<WindowState> window_state(std::string_view label) override;
+  std::vector<std::string> window_labels() override;
+  std::optional<MonitorInfo> monitor_of_window(std::string_view label) override;
+  std::optional<MonitorInfo> primary_monitor() override;
+  std::optional<MonitorInfo> monitor_at(Position point) override;
+  std::vector<MonitorInfo> monitors() override;
+  Position cursor_position() override;
+  void toggle_maximize(std::string_view label) override;
+
+  void deliver_events(std::string_view window_label, std::string messages) override;
+  EventHub& events() { return events_; }
 
   void start(const config::AppConfig& config, const CommandRouter& router);
   // Shows the main window and gives it the focus (a second launch asked).
@@ -36,9 +49,17 @@ class GtkWindowHost final : public shell::WindowHost {
   // Resolves `window.url` against the application origin and opens it.
   Status open(config::WindowConfig window);
 
+  WebWindow* find(std::string_view label);
+  // The desktop's theme changed: every window's listeners, and the
+  // application's, hear of it.
+  static void on_theme_changed(GObject* settings, GParamSpec* property, gpointer self);
+
   const config::AppConfig* config_ = nullptr;
+  EventHub events_{*this};
   BridgeTarget bridge_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  // Labels in the order the windows were made.
+  std::vector<std::string> order_;
 };
 
 }  // namespace tovira::shell::gtk

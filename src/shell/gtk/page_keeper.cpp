@@ -38,12 +38,14 @@ const char* ending(WebKitWebProcessTerminationReason reason) {
 }  // namespace
 
 PageKeeper::PageKeeper(WebKitWebView* view, GtkWidget* notice, PageIdentity identity,
-                       std::string address, std::function<void()> page_lost)
+                       std::string address, std::function<void()> page_lost,
+                       std::function<void()> page_changed)
     : view_(view),
       notice_(notice),
       identity_(std::move(identity)),
       committed_(std::move(address)),
-      page_lost_(std::move(page_lost)) {
+      page_lost_(std::move(page_lost)),
+      page_changed_(std::move(page_changed)) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
@@ -67,6 +69,7 @@ void PageKeeper::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
       keeper.load_failed_ = false;
       break;
     case WEBKIT_LOAD_COMMITTED:
+      keeper.page_changed_();
       if (built_in || uri == nullptr)
         break;
       // The application answers again (a retry, or the cook's "Retry now").

@@ -27,8 +27,10 @@ class PageKeeper {
  public:
   // `page_lost` runs when the web process has died, before anything else:
   // the page's calls in flight and whatever else it held are gone with it.
+  // `page_changed` runs whenever another document takes the view's place (a
+  // navigation, a reload, the built-in page).
   PageKeeper(WebKitWebView* view, GtkWidget* notice, PageIdentity identity, std::string address,
-             std::function<void()> page_lost);
+             std::function<void()> page_lost, std::function<void()> page_changed);
   ~PageKeeper();
   PageKeeper(const PageKeeper&) = delete;
   PageKeeper& operator=(const PageKeeper&) = delete;
@@ -55,6 +57,7 @@ class PageKeeper {
   // The address the pending retry loads.
   std::string retry_address_;
   std::function<void()> page_lost_;
+  std::function<void()> page_changed_;
   RetryBackoff crash_backoff_;
   RetryBackoff unreachable_backoff_;
   guint retry_source_ = 0;

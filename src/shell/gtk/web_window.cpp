@@ -7,8 +7,10 @@
 
 #include "shell/bridge_message.hpp"
 #include "shell/command_router.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/frame_origin.hpp"
 #include "shell/gtk/bridge_scripts.hpp"
+#include "shell/gtk/desktop_theme.hpp"
 #include "shell/gtk/script_bridge.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/reply_ledger.hpp"
@@ -75,11 +77,20 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
   gtk_container_add(GTK_CONTAINER(overlay), view);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), make_notice());
   gtk_container_add(GTK_CONTAINER(window_), overlay);
+  view_ = WEBKIT_WEB_VIEW(view);
+  events_ = std::make_unique<EventPump>(view_);
+  window_events_ = std::make_unique<WindowEvents>(window_, label_, *bridge_.events);
   keeper_ = std::make_unique<PageKeeper>(
-      WEBKIT_WEB_VIEW(view), notice_,
-      PageIdentity{label_, bridge_.product_name, bridge_.app_origin_text}, settings.url, [this] {
+      view_, notice_, PageIdentity{label_, bridge_.product_name, bridge_.app_origin_text},
+      settings.url,
+      [this] {
         // The page is gone: its calls in flight are answered nowhere.
         ledger_ = std::make_shared<ReplyLedger>();
+      },
+      [this] {
+        // A new document: the old one's listeners and undelivered events go.
+        bridge_.events->forget_window(label_);
+        events_->clear();
       });
   keeper_->load();
   gtk_widget_show_all(window_);
@@ -105,6 +116,8 @@ GtkWidget* WebWindow::make_notice() {
 
 WebWindow::~WebWindow() {
   keeper_.reset();
+  window_events_.reset();
+  events_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   // Refuse what is still owed while the view can still take it.
   ledger_.reset();
@@ -129,9 +142,79 @@ void WebWindow::focus() {
     gtk_window_present(GTK_WINDOW(window_));
 }
 
+void WebWindow::toggle_maximize() {
+  if (window_ == nullptr || !gtk_window_get_resizable(GTK_WINDOW(window_)))
+    return;
+  if (gtk_window_is_maximized(GTK_WINDOW(window_)))
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  else
+    gtk_window_maximize(GTK_WINDOW(window_));
+}
+
+GdkWindow* WebWindow::gdk_window() const {
+  return window_ != nullptr ? gtk_widget_get_window(window_) : nullptr;
+}
+
+void WebWindow::deliver_events(std::string messages) {
+  if (events_)
+    events_->deliver(std::move(messages));
+}
+
+WindowState WebWindow::state() const {
+  WindowState state;
+  if (window_ == nullptr)
+    return state;
+  GtkWindow* window = GTK_WINDOW(window_);
+  const int scale = gtk_widget_get_scale_factor(window_);
+  state.scale_factor = scale;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  state.inner_size = {width * scale, height * scale};
+  state.outer_size = state.inner_size;
+  if (GdkWindow* surface = gdk_window()) {
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(surface, &x, &y);
+    state.inner_position = {x * scale, y * scale};
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(surface, &frame);
+    state.outer_position = {frame.x * scale, frame.y * scale};
+    state.outer_size = {frame.width * scale, frame.height * scale};
+    const GdkWindowState flags = gdk_window_get_state(surface);
+    state.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    state.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+  }
+  state.focused = gtk_window_is_active(window);
+  state.decorated = gtk_window_get_decorated(window);
+  state.resizable = gtk_window_get_resizable(window);
+  // GTK 3 has no switch of its own for these: a window that can be resized
+  // can be maximized, and every normal window can be minimized.
+  state.maximizable = state.resizable;
+  state.minimizable = true;
+  state.closable = gtk_window_get_deletable(window);
+  state.visible = gtk_widget_get_visible(window_);
+  state.enabled = gtk_widget_get_sensitive(window_);
+  state.theme = desktop_theme();
+  if (view_ != nullptr) {
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(view_), window_, 0, 0, &x, &y);
+    state.webview_position = {x * scale, y * scale};
+    state.webview_size = {gtk_widget_get_allocated_width(GTK_WIDGET(view_)) * scale,
+                          gtk_widget_get_allocated_height(GTK_WIDGET(view_)) * scale};
+  }
+  return state;
+}
+
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
   window.keeper_.reset();
+  window.window_events_.reset();
+  window.events_.reset();
+  window.view_ = nullptr;
   window.window_ = nullptr;
   // May delete the window: nothing of it is touched after this.
   auto closed = std::move(window.closed_);

@@ -10,11 +10,15 @@
 #include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
+#include "shell/gtk/event_pump.hpp"
 #include "shell/gtk/page_keeper.hpp"
+#include "shell/gtk/window_events.hpp"
+#include "shell/window_host.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tovira::shell {
 class CommandRouter;
+class EventHub;
 class ReplyLedger;
 }  // namespace tovira::shell
 
@@ -28,6 +32,8 @@ struct BridgeTarget {
   // For the built-in page shown when the origin cannot be reached.
   std::string product_name;
   std::string app_origin_text;
+  // The listeners of every window's page.
+  EventHub* events = nullptr;
 };
 
 // A top-level window with one web view and its own user content manager, so a
@@ -48,6 +54,13 @@ class WebWindow final {
 
   void show();
   void focus();
+  void toggle_maximize();
+
+  WindowState state() const;
+  // Nothing before the window is realized.
+  GdkWindow* gdk_window() const;
+  // `messages` is a JSON array of event messages for this window's page.
+  void deliver_events(std::string messages);
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
@@ -71,6 +84,9 @@ class WebWindow final {
   // Reloads the page after a crash or while its origin is unreachable; gone
   // before the window's widgets are.
   std::unique_ptr<PageKeeper> keeper_;
+  std::unique_ptr<EventPump> events_;
+  std::unique_ptr<WindowEvents> window_events_;
+  WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;
   // The last calling origin and how it was classified.
   std::string last_frame_origin_;

@@ -24,6 +24,10 @@ shell::WindowHost& WindowShell::window_host() {
   return impl_->host;
 }
 
+EventHub& WindowShell::events() {
+  return impl_->host.events();
+}
+
 Status WindowShell::open_display() {
   if (!gtk_init_check(nullptr, nullptr))
     return Error{"cannot open the display"};

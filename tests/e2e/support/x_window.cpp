@@ -174,6 +174,15 @@ bool show_probe_window() {
   return true;
 }
 
+bool resize_window(unsigned long window, int width, int height) {
+  const DisplayPtr display = open_display();
+  if (!display)
+    return false;
+  XResizeWindow(display.get(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display.get(), False);
+  return true;
+}
+
 bool focus_is_within(unsigned long window) {
   const DisplayPtr display = open_display();
   if (!display)

@@ -34,6 +34,10 @@ bool close_window(const std::string& title, std::chrono::seconds timeout);
 std::optional<double> save_screenshot(const XWindowInfo& window, const std::filesystem::path& png,
                                       unsigned char red, unsigned char green, unsigned char blue);
 
+// Asks the X server to give the window a new size, as a user dragging its
+// edge would.
+bool resize_window(unsigned long window, int width, int height);
+
 // Maps a small window of the test's own and destroys it again.
 bool show_probe_window();
 

@@ -1,0 +1,49 @@
+#include "shell/event_commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "calls/argument_reader.hpp"
+#include "calls/command_registry.hpp"
+#include "shell/call_arguments.hpp"
+#include "shell/event_hub.hpp"
+
+namespace tovira::shell {
+
+void register_event_commands(calls::CommandRegistry& registry, EventHub& events) {
+  using calls::ArgumentReader;
+  using calls::Call;
+  const auto row = [&registry](const char* command, auto run) {
+    registry.add({calls::group_command_name("event", command), calls::RunsOn::ui_thread,
+                  calls::answering([command, run](const Call& call) -> Answer {
+                    return run(ArgumentReader(command, call.payload), call);
+                  })});
+  };
+  row("listen", [&events](const ArgumentReader& args, const Call& call) -> Answer {
+    const auto event = TRY(args.required_string("event"));
+    auto target = TRY(args.optional_string("target"));
+    const auto handler = TRY(required_id(args, "handler"));
+    const auto id = TRY(events.listen(call.window_label, event, std::move(target), handler));
+    return JsonText{std::to_string(id)};
+  });
+  row("unlisten", [&events](const ArgumentReader& args, const Call& call) -> Answer {
+    const auto event = TRY(args.required_string("event"));
+    const auto id = TRY(required_id(args, "eventId"));
+    TRY(events.unlisten(call.window_label, event, id));
+    return json_null();
+  });
+  row("emit", [&events](const ArgumentReader& args, const Call&) -> Answer {
+    const auto event = TRY(args.required_string("event"));
+    const auto payload = TRY(payload_json(args));
+    TRY(events.emit(event, payload));
+    return json_null();
+  });
+  row("emit_to", [&events](const ArgumentReader& args, const Call&) -> Answer {
+    const auto target = TRY(args.required_string("target"));
+    const auto event = TRY(args.required_string("event"));
+    const auto payload = TRY(payload_json(args));
+    TRY(events.emit_to(target, event, payload));
+    return json_null();
+  });
+}
+
+}  // namespace tovira::shell

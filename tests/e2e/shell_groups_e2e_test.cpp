@@ -1,0 +1,203 @@
+// The shell's own command groups from the main window, checked against what
+// the X server, the environment and the event channel show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e/support/shell_fixture.hpp"
+#include "e2e/support/x_window.hpp"
+#include "testing/scoped_environment.hpp"
+
+namespace tovira::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ShellGroupsE2eTest : public ShellTest {};
+
+TEST_F(ShellGroupsE2eTest, WindowQueriesMatchTheXServer) {
+  const auto window = find_window(kMainTitle, 60s);
+  ASSERT_TRUE(window.has_value());
+  const auto size = Json{{"width", window->width}, {"height", window->height}};
+  const auto position = Json{{"x", window->x}, {"y", window->y}};
+  const Json screen_size = {{"width", window->screen_width}, {"height", window->screen_height}};
+  const auto monitor = call("plugin:window|current_monitor");
+  ASSERT_TRUE(monitor.value("ok", false)) << monitor.dump();
+  EXPECT_EQ(monitor["value"]["size"], screen_size);
+  EXPECT_EQ(monitor["value"]["position"], (Json{{"x", 0}, {"y", 0}}));
+  EXPECT_EQ(monitor["value"]["scaleFactor"], 1);
+  expect_cases({
+      {{"plugin:window|title", "{}"}, Expected::resolves(kMainTitle)},
+      {{"plugin:window|title", R"({"label":"main"})"}, Expected::resolves(kMainTitle)},
+      {{"plugin:window|inner_size", "{}"}, Expected::resolves(size)},
+      {{"plugin:window|inner_position", "{}"}, Expected::resolves(position)},
+      // No window manager draws frames here: the frame is the client area.
+      {{"plugin:window|outer_size", "{}"}, Expected::resolves(size)},
+      {{"plugin:window|outer_position", "{}"}, Expected::resolves(position)},
+      {{"plugin:window|scale_factor", "{}"}, Expected::resolves(1)},
+      {{"plugin:window|is_visible", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_enabled", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_resizable", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_maximizable", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_minimizable", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_closable", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_decorated", "{}"}, Expected::resolves(true)},
+      {{"plugin:window|is_maximized", "{}"}, Expected::resolves(false)},
+      {{"plugin:window|is_minimized", "{}"}, Expected::resolves(false)},
+      {{"plugin:window|is_fullscreen", "{}"}, Expected::resolves(false)},
+      {{"plugin:window|is_always_on_top", "{}"}, Expected::resolves(false)},
+      {{"plugin:window|get_all_windows", "{}"}, Expected::resolves(Json::array({"main"}))},
+      {{"plugin:window|available_monitors", "{}"},
+       Expected::resolves(Json::array({monitor["value"]}))},
+      {{"plugin:window|monitor_from_point", R"({"x":10,"y":20})"},
+       Expected::resolves(monitor["value"])},
+      {{"plugin:window|monitor_from_point", R"({"x":-5000,"y":-5000})"},
+       Expected::resolves(nullptr)},
+      {{"plugin:window|internal_toggle_maximize", "{}"}, Expected::resolves(nullptr)},
+      {{"plugin:window|activity_name", "{}"}, Expected::rejects("not supported on this platform")},
+      {{"plugin:window|scene_identifier", "{}"},
+       Expected::rejects("not supported on this platform")},
+      {{"plugin:window|inner_size", R"({"label":"nowhere"})"},
+       Expected::rejects("window \"nowhere\" not found")},
+      {{"plugin:window|monitor_from_point", R"({"x":"10","y":20})"},
+       Expected::rejects_starting("invalid args `x` for command `monitor_from_point`: ")},
+      {{"plugin:webview|get_all_webviews", "{}"},
+       Expected::resolves(Json::array({Json{{"label", "main"}, {"windowLabel", "main"}}}))},
+      {{"plugin:webview|webview_size", "{}"}, Expected::resolves(size)},
+      {{"plugin:webview|webview_position", "{}"}, Expected::resolves(Json{{"x", 0}, {"y", 0}})},
+      {{"plugin:webview|internal_toggle_devtools", "{}"}, Expected::resolves(nullptr)},
+      {{"plugin:app|name", "{}"}, Expected::resolves("Tovira KDS")},
+      {{"plugin:app|version", "{}"}, Expected::resolves("1.0.0")},
+      {{"plugin:app|identifier", "{}"}, Expected::resolves("app.tovira.kds")},
+      {{"plugin:app|bundle_type", "{}"}, Expected::resolves(nullptr)},
+      {{"plugin:app|supports_multiple_windows", "{}"}, Expected::resolves(true)},
+  });
+  const auto theme = call("plugin:window|theme");
+  ASSERT_TRUE(theme.value("ok", false));
+  EXPECT_TRUE(theme["value"] == "light" || theme["value"] == "dark") << theme.dump();
+  const auto cursor = call("plugin:window|cursor_position");
+  ASSERT_TRUE(cursor.value("ok", false));
+  EXPECT_TRUE(cursor["value"]["x"].is_number_integer() && cursor["value"]["y"].is_number_integer());
+}
+
+class PathGroupE2eTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    autostart_ = false;
+    ShellTest::SetUp();
+    data_.emplace("XDG_DATA_HOME", (home_.root() / "share").string());
+    cache_.emplace("XDG_CACHE_HOME", (home_.root() / "cache").string());
+    start_shell();
+  }
+  std::optional<test_support::ScopedEnv> data_;
+  std::optional<test_support::ScopedEnv> cache_;
+};
+
+TEST_F(PathGroupE2eTest, DirectoriesComeFromTheEnvironmentOfTheProgram) {
+  const std::string root = home_.root().string();
+  expect_cases({
+      {{"plugin:path|resolve_directory", R"({"directory":"home"})"}, Expected::resolves(root)},
+      {{"plugin:path|resolve_directory", R"({"directory":"appConfig"})"},
+       Expected::resolves(root + "/config/app.tovira.kds")},
+      {{"plugin:path|resolve_directory", R"({"directory":"appData","path":"orders/today.db"})"},
+       Expected::resolves(root + "/share/app.tovira.kds/orders/today.db")},
+      {{"plugin:path|resolve_directory", R"({"directory":"appCache"})"},
+       Expected::resolves(root + "/cache/app.tovira.kds")},
+      {{"plugin:path|resolve_directory", R"({"directory":"foo"})"},
+       Expected::rejects("unknown directory \"foo\"")},
+      {{"plugin:path|join", R"({"paths":["/srv","kds","../orders"]})"},
+       Expected::resolves("/srv/orders")},
+      {{"plugin:path|basename", R"({"path":"/srv/kds/board.html","ext":".html"})"},
+       Expected::resolves("board")},
+      {{"plugin:path|is_absolute", R"({"path":"kds"})"}, Expected::resolves(false)},
+  });
+}
+
+// Listeners in the main window's page: a handler that keeps what it gets.
+const char* const kRecorder =
+    "window.heard = window.heard || {};\n"
+    "const keep = (name) => window.__TOVIRA_IPC__.transformCallback((m) => {\n"
+    "  (window.heard[name] = window.heard[name] || []).push(m); });\n";
+
+TEST_F(ShellGroupsE2eTest, EventsReachTheRightListenersInOrder) {
+  const auto ids =
+      run(std::string(kRecorder) +
+          "return [await call('plugin:event|listen', {event: 'kitchen:order', handler: "
+          "keep('all')}),\n"
+          "        await call('plugin:event|listen', {event: 'kitchen:order', target: "
+          "'expo', handler: keep('expo')}),\n"
+          "        await call('plugin:event|listen', {event: 'window:resized', "
+          "handler: keep('resized')})];");
+  ASSERT_EQ(ids.size(), 3u) << ids.dump();
+  for (const auto& id : ids)
+    ASSERT_TRUE(id.value("ok", false)) << id.dump();
+  const int all_id = ids[0]["value"];
+
+  // Twenty emits to everyone, then one to the window labelled "expo" alone.
+  run("for (let n = 1; n <= 20; ++n) await call('plugin:event|emit', {event: 'kitchen:order', "
+      "payload: {n}});\n"
+      "await call('plugin:event|emit_to', {target: 'expo', event: 'kitchen:order', payload: "
+      "'to expo'});");
+  const auto heard = run(
+      "for (let i = 0; i < 100 && (window.heard.expo || []).length < 21; ++i) await sleep(50);\n"
+      "await sleep(200);\nreturn window.heard;");
+  ASSERT_EQ(heard["all"].size(), 20u) << heard.dump();
+  for (int n = 1; n <= 20; ++n) {
+    EXPECT_EQ(heard["all"][n - 1],
+              (Json{{"event", "kitchen:order"}, {"id", all_id}, {"payload", {{"n", n}}}}));
+  }
+  // The listener for "expo" hears what is emitted to everyone and what is
+  // emitted to "expo"; the one for this window did not hear the latter.
+  ASSERT_EQ(heard["expo"].size(), 21u) << heard.dump();
+  EXPECT_EQ(heard["expo"][20]["payload"], "to expo");
+
+  // Nothing after unlisten.
+  run("await call('plugin:event|unlisten', {event: 'kitchen:order', eventId: " +
+      std::to_string(all_id) +
+      "});\nawait call('plugin:event|emit', {event: 'kitchen:order', payload: 'late'});");
+  const auto after = run("await sleep(500);\nreturn (window.heard.all || []).length;");
+  EXPECT_EQ(after, 20);
+
+  // The shell's own events: a resize of the window.
+  const auto window = find_window(kMainTitle, 60s);
+  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(resize_window(window->id, 1100, 900));
+  const auto resized =
+      run("for (let i = 0; i < 100 && !(window.heard.resized || []).length; ++i) await sleep(50);\n"
+          "return window.heard.resized || [];");
+  ASSERT_FALSE(resized.empty()) << "no window:resized";
+  EXPECT_EQ(resized.back()["payload"], (Json{{"width", 1100}, {"height", 900}}));
+
+  expect_cases({
+      {{"plugin:event|emit", R"({"event":"bad name!"})"},
+       Expected::rejects_starting("invalid event name ")},
+      {{"plugin:event|listen", R"({"event":"x"})"},
+       Expected::rejects(
+           "invalid args `handler` for command `listen`: command listen missing required key "
+           "handler")},
+  });
+}
+
+TEST_F(ShellGroupsE2eTest, ListenersGoAwayWithTheirPage) {
+  run(std::string(kRecorder) +
+      "await call('plugin:event|listen', {event: 'kitchen:order', handler: keep('all')});");
+  // The page reloads: a new document with no listeners of its own.
+  // Later than the report of this script, which the reload would otherwise cut off.
+  run("setTimeout(() => location.reload(), 500); return null;");
+  ASSERT_TRUE(app_site_->wait_loads("/kds", 2, 60s));
+  run(std::string(kRecorder) +
+      "await call('plugin:event|listen', {event: 'kitchen:other', handler: keep('other')});\n"
+      "await call('plugin:event|emit', {event: 'kitchen:order', payload: 1});\n"
+      "await call('plugin:event|emit', {event: 'kitchen:other', payload: 2});");
+  const auto heard =
+      run("for (let i = 0; i < 100 && !window.heard.other; ++i) await sleep(50);\n"
+          "await sleep(200);\nreturn window.heard;");
+  EXPECT_FALSE(heard.contains("all")) << heard.dump();
+  ASSERT_TRUE(heard.contains("other")) << heard.dump();
+  EXPECT_EQ(heard["other"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace tovira::e2e
