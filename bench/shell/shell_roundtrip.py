@@ -11,7 +11,10 @@ and tovira-kds in the same run, alternating, and prints for both:
     floor's figures are those of its one handler,
   - time from exec to the main page's load event (the page reports it to this
     script's server on 127.0.0.1:3000, which timestamps the report),
-  - peak RSS of the UI process (VmHWM).
+  - peak RSS of the UI process (VmHWM),
+  - for tovira-kds alone (the floor has no events): events delivered per
+    second to one listener and to ten listeners of the page (--events emits,
+    --in-flight of them at a time, from the first emit to the last delivery).
 It measures and prints; it never fails on a figure.
 
   python3 bench/shell/shell_roundtrip.py --floor build/bench/bench/shell/tovira-floor \\
@@ -54,11 +57,34 @@ async function rates(call) {
   const concurrent = total / ((performance.now() - t0) / 1000);
   return { sequential, concurrent };
 }
+async function eventRate(listeners) {
+  const total = EVENTS, inFlight = IN_FLIGHT;
+  let delivered = 0, finish;
+  const done = new Promise((resolve) => { finish = resolve; });
+  const ids = [];
+  for (let i = 0; i < listeners; i++) {
+    const handler = shell.transformCallback(() => {
+      if (++delivered === total * listeners) finish();
+    });
+    ids.push(await shell.invoke("plugin:event|listen", { event: "bench:tick", handler }));
+  }
+  const t0 = performance.now();
+  const lane = async () => {
+    for (let i = 0; i < total / inFlight; i++)
+      await shell.invoke("plugin:event|emit", { event: "bench:tick", payload: i });
+  };
+  await Promise.all(Array.from({ length: inFlight }, lane));
+  await done;
+  const rate = (total * listeners) / ((performance.now() - t0) / 1000);
+  for (const id of ids) await shell.invoke("plugin:event|unlisten", { event: "bench:tick", eventId: id });
+  return rate;
+}
 async function measure() {
   const cheap = await rates(call);
   const offThread = shell ? await rates(offThreadCall) : cheap;
+  const events = shell ? { events_one: await eventRate(1), events_ten: await eventRate(10) } : {};
   return { ...cheap, off_thread_sequential: offThread.sequential,
-           off_thread_concurrent: offThread.concurrent, answer: await call() };
+           off_thread_concurrent: offThread.concurrent, ...events, answer: await call() };
 }
 window.addEventListener("load", async () => {
   await report({ event: "loaded" });
@@ -147,6 +173,7 @@ def main():
     parser.add_argument("--sequential-calls", type=int, default=5000)
     parser.add_argument("--concurrent-calls", type=int, default=50000)
     parser.add_argument("--in-flight", type=int, default=1000)
+    parser.add_argument("--events", type=int, default=20000)
     parser.add_argument("--timeout", type=float, default=180)
     args = parser.parse_args()
 
@@ -158,7 +185,8 @@ def main():
     server.events = queue.Queue()
     server.page = (PAGE.replace("SEQ_CALLS", str(args.sequential_calls))
                    .replace("CONC_CALLS", str(args.concurrent_calls))
-                   .replace("IN_FLIGHT", str(args.in_flight)))
+                   .replace("IN_FLIGHT", str(args.in_flight))
+                   .replace("EVENTS", str(args.events)))
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
     subjects = {
@@ -196,6 +224,10 @@ def main():
         sign = ">=" if better == "higher" else "<="
         print(f"{label:44} {fmt.format(floor):>10} {fmt.format(shell):>11} {ratio:7.2f}  {sign} {goal} "
               f"({'met' if met else 'not met'})")
+    for label, key in (("events delivered/s, one listener", "events_one"),
+                       ("events delivered/s, ten listeners", "events_ten")):
+        shell = statistics.median(r[key] for r in figures["tovira-kds"])
+        print(f"{label:44} {'-':>10} {shell:11.0f}")
 
 
 if __name__ == "__main__":

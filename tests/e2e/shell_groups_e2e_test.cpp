@@ -170,6 +170,16 @@ TEST_F(ShellGroupsE2eTest, EventsReachTheRightListenersInOrder) {
   ASSERT_FALSE(resized.empty()) << "no window:resized";
   EXPECT_EQ(resized.back()["payload"], (Json{{"width", 1100}, {"height", 900}}));
 
+  // Application events: a listener made and removed again.
+  const auto app_listener = run(
+      "const id = await call('plugin:app|register_listener', {event: 'quit-requested', handler: "
+      "window.__TOVIRA_IPC__.transformCallback(() => {})});\n"
+      "return [id, await call('plugin:app|remove_listener', {event: 'quit-requested', id: "
+      "id.value})];");
+  ASSERT_EQ(app_listener.size(), 2u) << app_listener.dump();
+  EXPECT_TRUE(app_listener[0]["value"].is_number_integer()) << app_listener.dump();
+  EXPECT_EQ(app_listener[1], (Json{{"ok", true}, {"value", nullptr}})) << app_listener.dump();
+
   expect_cases({
       {{"plugin:event|emit", R"({"event":"bad name!"})"},
        Expected::rejects_starting("invalid event name ")},

@@ -7,6 +7,8 @@
 #include <csignal>
 
 #include "config/generated_context.hpp"
+#include "config/identity.hpp"
+#include "shell/app_commands.hpp"
 #include "shell/gtk/gtk_window_host.hpp"
 #include "support/glib_handles.hpp"
 
@@ -36,13 +38,21 @@ Status WindowShell::open_display() {
 
 namespace {
 
-// One instance per user session: a second launch hands over to the first.
-constexpr const char* kApplicationId = "app.tovira.kds";
+// Pages hear "quit-requested" first; the loop ends a moment later, once the
+// event has had time to reach them.
+constexpr guint kQuitGraceMs = 250;
 
-gboolean end_on_signal(gpointer) {
+gboolean quit_now(gpointer) {
   // As if the last window had closed: run() returns and everything is closed
   // in order.
   gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean end_on_signal(gpointer host) {
+  (void)static_cast<gtk::GtkWindowHost*>(host)->events().emit_to(kAppEventTarget, "quit-requested",
+                                                                 "null");
+  g_timeout_add(kQuitGraceMs, quit_now, nullptr);
   return G_SOURCE_CONTINUE;
 }
 
@@ -59,8 +69,9 @@ void hand_over(GApplication* application) {
 Result<WindowShell::Ending> WindowShell::run(const config::GeneratedContext& context,
                                              const CommandRouter& router,
                                              const std::function<void()>& started) {
+  // One instance per user session: a second launch hands over to the first.
   GObjectPtr<GtkApplication> application(
-      gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS));
+      gtk_application_new(std::string(config::kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS));
   GError* raw_error = nullptr;
   const bool registered =
       g_application_register(G_APPLICATION(application.get()), nullptr, &raw_error);
@@ -74,9 +85,9 @@ Result<WindowShell::Ending> WindowShell::run(const config::GeneratedContext& con
   g_signal_connect_swapped(application.get(), "activate",
                            G_CALLBACK(+[](gtk::GtkWindowHost* host) { host->present_main(); }),
                            &impl_->host);
-  const guint signal_sources[] = {g_unix_signal_add(SIGTERM, end_on_signal, nullptr),
-                                  g_unix_signal_add(SIGINT, end_on_signal, nullptr),
-                                  g_unix_signal_add(SIGHUP, end_on_signal, nullptr)};
+  const guint signal_sources[] = {g_unix_signal_add(SIGTERM, end_on_signal, &impl_->host),
+                                  g_unix_signal_add(SIGINT, end_on_signal, &impl_->host),
+                                  g_unix_signal_add(SIGHUP, end_on_signal, &impl_->host)};
 
   g_set_application_name(context.config.product_name.c_str());
   // The pixels are static data, so the image borrows them without a copy.
