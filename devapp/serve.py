@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Development server for the stand-in kitchen display.
 
-Serves devapp/static/ on the development origin. Any path that is not one of
-the static files gets the page itself, so "/kds", "/expo" or any other route
-the shell opens shows the application, as the hosted one would.
+Serves devapp/static/ on the development origin, and the repository's js/
+folder (the page module tovira.js) under /js/. Any other path that is not one
+of the static files gets the page itself, so "/kds", "/expo" or any other
+route the shell opens shows the application, as the hosted one would.
 """
 import argparse
 import http.server
@@ -11,7 +12,18 @@ import mimetypes
 import pathlib
 
 STATIC = pathlib.Path(__file__).resolve().parent / "static"
+MODULES = pathlib.Path(__file__).resolve().parent.parent / "js"
 PAGE = "index.html"
+
+
+def file_under(root, name):
+    """The file `name` names inside `root`, or None: nothing outside it is served."""
+    if not name:
+        return None
+    candidate = (root / name).resolve()
+    if root not in candidate.parents or not candidate.is_file():
+        return None
+    return candidate
 
 
 class StandInHandler(http.server.BaseHTTPRequestHandler):
@@ -25,10 +37,15 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
 
     def _serve(self, send_body):
         path = self.path.split("?", 1)[0].split("#", 1)[0]
-        name = path.lstrip("/")
-        candidate = (STATIC / name).resolve() if name else None
-        if candidate is None or STATIC not in candidate.parents or not candidate.is_file():
-            candidate = STATIC / PAGE
+        if path.startswith("/js/"):
+            # A missing module must fail as one: the page's HTML instead would
+            # only show up as a MIME type error.
+            candidate = file_under(MODULES, path[len("/js/"):])
+            if candidate is None:
+                self._not_found(send_body)
+                return
+        else:
+            candidate = file_under(STATIC, path.lstrip("/")) or STATIC / PAGE
         body = candidate.read_bytes()
         ctype = mimetypes.guess_type(candidate.name)[0] or "application/octet-stream"
         if ctype.startswith("text/") or ctype == "application/javascript":
@@ -38,6 +55,15 @@ class StandInHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         # The page changes while it is being worked on; never serve a stale copy.
         self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if send_body:
+            self.wfile.write(body)
+
+    def _not_found(self, send_body):
+        body = b"not found\n"
+        self.send_response(404)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if send_body:
             self.wfile.write(body)
@@ -54,6 +80,7 @@ def main():
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
     mimetypes.add_type("application/javascript", ".js")
+    mimetypes.add_type("application/javascript", ".mjs")
     server = http.server.ThreadingHTTPServer((args.host, args.port), StandInHandler)
     server.verbose = args.verbose
     print(f"stand-in web application on http://{args.host}:{args.port}/kds", flush=True)

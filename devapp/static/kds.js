@@ -1,9 +1,9 @@
 // Stand-in kitchen display: drives every native command of the workstation
-// shell and the embedded hub's HTTP routes, showing each answer as it came.
-"use strict";
+// shell (through the page module /js/tovira.js, as the real application would)
+// and the embedded hub's HTTP routes, showing each answer as it came.
+import * as tovira from "/js/tovira.js";
 
 const $ = (id) => document.getElementById(id);
-const bridge = window.__TOVIRA_IPC__;
 const state = { hubPort: 4040, hubRunning: false };
 
 function logCall(command, outcome, isError) {
@@ -12,22 +12,22 @@ function logCall(command, outcome, isError) {
   li.innerHTML = `<b></b> <span></span>`;
   li.querySelector("b").textContent = `${time} ${command}`;
   const span = li.querySelector("span");
-  span.textContent = isError ? `rejected: ${outcome}` : `→ ${JSON.stringify(outcome)}`;
+  span.textContent = isError ? `rejected: ${outcome}` : outcome === undefined ? "→ done" : `→ ${JSON.stringify(outcome)}`;
   if (isError) span.className = "error";
   $("log").prepend(li);
   while ($("log").children.length > 60) $("log").lastChild.remove();
 }
 
-// Every shell call goes through here, so every answer and every rejection
-// text reaches the log unchanged. Routine refreshes log only their failures.
-async function invoke(command, args, { quiet = false } = {}) {
-  if (!bridge) throw "the workstation shell bridge is not available";
+// Every shell call goes through here, named by its command, so every answer
+// and every rejection text reaches the log unchanged. Routine refreshes log
+// only their failures.
+async function shell(command, run, { quiet = false } = {}) {
   try {
-    const value = await bridge.invoke(command, args);
+    const value = await run();
     if (!quiet) logCall(command, value, false);
     return value;
   } catch (reason) {
-    logCall(command, reason, true);
+    logCall(command, errorText(reason), true);
     throw reason;
   }
 }
@@ -118,7 +118,7 @@ async function refreshTickets() {
 
 async function refresh(quiet = false) {
   try {
-    renderHub(await invoke("get_embedded_hub_status", {}, { quiet }));
+    renderHub(await shell("get_embedded_hub_status", tovira.getEmbeddedHubStatus, { quiet }));
   } catch (reason) {
     $("hub-state").textContent = "Hub status unavailable";
     $("hub-url").textContent = errorText(reason);
@@ -180,10 +180,10 @@ function receiptBytes() {
   return out;
 }
 
-async function printerCall(command, extra, describe) {
+async function printerCall(command, run, describe) {
   const el = $("printer-result");
   try {
-    const value = await invoke(command, { ...printerArgs(), ...extra });
+    const value = await shell(command, () => run(printerArgs()));
     show(el, describe(value), value === false ? "error" : "ok");
   } catch (reason) {
     show(el, errorText(reason), "error");
@@ -194,7 +194,7 @@ async function printerCall(command, extra, describe) {
 
 async function checkSession() {
   try {
-    const payload = await invoke("check_desktop_auth_session", {});
+    const payload = await shell("check_desktop_auth_session", tovira.checkDesktopAuthSession);
     show($("session-result"), payload === null ? "Not signed in." : payload, payload === null ? "" : "ok");
   } catch (reason) {
     show($("session-result"), errorText(reason), "error");
@@ -203,7 +203,7 @@ async function checkSession() {
 
 async function clearSession() {
   try {
-    await invoke("clear_desktop_auth_session", {});
+    await shell("clear_desktop_auth_session", tovira.clearDesktopAuthSession);
     await checkSession();
   } catch (reason) {
     show($("session-result"), errorText(reason), "error");
@@ -214,7 +214,7 @@ async function browserSignIn() {
   // Stands in for the sign-in service: it ends by sending the browser to the hub.
   const url = `${hubBase()}/auth/callback?access_token=demo-${Date.now()}&refresh_token=demo-refresh`;
   try {
-    await invoke("open_external_url", { url });
+    await shell("open_external_url", () => tovira.openExternalUrl(url));
     show($("session-result"), "Sign-in opened in the browser; press Check when it is done.", "");
   } catch (reason) {
     show($("session-result"), errorText(reason), "error");
@@ -246,9 +246,9 @@ function renderRows(rows) {
   box.replaceChildren(table);
 }
 
-async function dbCall(command, args, onValue) {
+async function dbCall(command, run, onValue) {
   try {
-    onValue(await invoke(command, args));
+    onValue(await shell(command, run));
   } catch (reason) {
     show($("db-result"), errorText(reason), "error");
   }
@@ -261,7 +261,7 @@ function wire() {
   $("hub-start").onclick = async () => {
     const port = $("hub-port").value.trim();
     try {
-      renderHub(await invoke("start_embedded_hub", { port: port === "" ? null : Number(port) }));
+      renderHub(await shell("start_embedded_hub", () => tovira.startEmbeddedHub({ port: port === "" ? null : Number(port) })));
     } catch (reason) {
       $("hub-url").textContent = errorText(reason);
     }
@@ -269,7 +269,7 @@ function wire() {
   };
   $("hub-stop").onclick = async () => {
     try {
-      renderHub(await invoke("stop_embedded_hub", {}));
+      renderHub(await shell("stop_embedded_hub", tovira.stopEmbeddedHub));
     } catch (reason) {
       $("hub-url").textContent = errorText(reason);
     }
@@ -277,27 +277,35 @@ function wire() {
   $("ticket-dispatch").onclick = dispatchTicket;
   $("ticket-clear").onclick = clearTickets;
 
-  $("print-receipt").onclick = () => printerCall("print_raw_lan", { data: receiptBytes() }, () => "Receipt sent.");
+  $("print-receipt").onclick = () =>
+    printerCall("print_raw_lan", (printer) => tovira.printRawLan({ ...printer, data: receiptBytes() }), () => "Receipt sent.");
   $("kick-drawer").onclick = () =>
-    printerCall("kick_cash_drawer_lan", { pin: Number($("drawer-pin").value) }, () => "Drawer kicked.");
+    printerCall("kick_cash_drawer_lan", (printer) => tovira.kickCashDrawerLan({ ...printer, pin: Number($("drawer-pin").value) }),
+      () => "Drawer kicked.");
   $("probe-printer").onclick = () =>
-    printerCall("check_printer_online", {}, (online) => (online ? "Printer is online." : "Printer does not answer."));
+    printerCall("check_printer_online", tovira.checkPrinterOnline, (online) => (online ? "Printer is online." : "Printer does not answer."));
 
   $("session-check").onclick = checkSession;
   $("session-clear").onclick = clearSession;
   $("session-signin").onclick = browserSignIn;
 
-  const db = () => $("db-name").value;
-  $("db-load").onclick = () => dbCall("plugin:sql|load", { db: db() }, (v) => show($("db-result"), `Loaded ${v}.`, "ok"));
-  $("db-query").onclick = () => dbCall("plugin:sql|select", { db: db(), query: prepTimesQuery, values: [0] }, renderRows);
+  // A database object for the name in the field, loaded or not: the shell
+  // answers for one it has not loaded.
+  const db = () => new tovira.Database($("db-name").value);
+  $("db-load").onclick = () =>
+    dbCall("plugin:sql|load", () => tovira.Database.load($("db-name").value), (loaded) => show($("db-result"), `Loaded ${loaded.path}.`, "ok"));
+  $("db-query").onclick = () => dbCall("plugin:sql|select", () => db().select(prepTimesQuery, [0]), renderRows);
+  // Pages have no write command; this shows the shell's refusal.
   $("db-execute").onclick = () =>
-    dbCall("plugin:sql|execute", { db: db(), query: "CREATE TABLE IF NOT EXISTS bumps(id INTEGER)", values: [] },
+    dbCall("plugin:sql|execute",
+      () => tovira.invoke("plugin:sql|execute", { db: db().path, query: "CREATE TABLE IF NOT EXISTS bumps(id INTEGER)", values: [] }),
       (v) => show($("db-result"), `Changed ${v[0]} rows.`, "ok"));
-  $("db-close").onclick = () => dbCall("plugin:sql|close", { db: db() }, () => show($("db-result"), "Closed.", ""));
+  $("db-close").onclick = () => dbCall("plugin:sql|close", () => db().close(), () => show($("db-result"), "Closed.", ""));
 
   $("win-open").onclick = async () => {
     try {
-      await invoke("open_secondary_window", { label: $("win-label").value, title: "Tovira KDS — Expo", url: $("win-url").value });
+      const request = { label: $("win-label").value, title: "Tovira KDS — Expo", url: $("win-url").value };
+      await shell("open_secondary_window", () => tovira.openSecondaryWindow(request));
       show($("win-result"), "Window open.", "ok");
     } catch (reason) {
       show($("win-result"), errorText(reason), "error");
@@ -305,7 +313,8 @@ function wire() {
   };
   $("ext-open").onclick = async () => {
     try {
-      await invoke("open_external_url", { url: $("ext-url").value });
+      const url = $("ext-url").value;
+      await shell("open_external_url", () => tovira.openExternalUrl(url));
       show($("win-result"), "Link handed to the system.", "ok");
     } catch (reason) {
       show($("win-result"), errorText(reason), "error");
@@ -313,17 +322,163 @@ function wire() {
   };
 }
 
+// ---- this window -------------------------------------------------------------
+
+const yesNo = (value) => (value ? "yes" : "no");
+const sizeText = ({ width, height }) => `${width} × ${height}`;
+const pointText = ({ x, y }) => `${x}, ${y}`;
+const monitorText = (m) =>
+  m === null ? "none" : `${m.name ?? "unnamed"} · ${sizeText(m.size)} at ${pointText(m.position)} · ×${m.scaleFactor}`;
+
+// Each row asks the calling window one or more queries; a failing row shows
+// its rejection text and the others still fill in.
+const windowFacts = [
+  ["Title", (w) => w.title()],
+  ["Inner size", async (w) => sizeText(await w.innerSize())],
+  ["Outer size", async (w) => sizeText(await w.outerSize())],
+  ["Inner position", async (w) => pointText(await w.innerPosition())],
+  ["Outer position", async (w) => pointText(await w.outerPosition())],
+  ["Scale factor", async (w) => String(await w.scaleFactor())],
+  ["Theme", async (w) => (await w.theme()) ?? "not set"],
+  ["Focused", async (w) => yesNo(await w.isFocused())],
+  ["State", async (w) => {
+    const [maximized, minimized, fullscreen, visible] =
+      await Promise.all([w.isMaximized(), w.isMinimized(), w.isFullscreen(), w.isVisible()]);
+    const states = [maximized && "maximized", minimized && "minimized", fullscreen && "fullscreen"].filter(Boolean);
+    return `${states.join(", ") || "normal"} · ${visible ? "visible" : "hidden"}`;
+  }],
+  ["Monitor", async (w) => monitorText(await w.currentMonitor())],
+  ["Primary", async (w) => monitorText(await w.primaryMonitor())],
+  ["Monitors", async (w) => {
+    const monitors = await w.availableMonitors();
+    return `${monitors.length}: ${monitors.map((m) => m.name ?? "unnamed").join(", ")}`;
+  }],
+  ["Cursor", async (w) => pointText(await w.cursorPosition())],
+  ["Windows", async (w) => (await w.getAllWindows()).join(", ")],
+  ["Web views", async () => (await tovira.webview.getAllWebviews()).map((v) => `${v.label} in ${v.windowLabel}`).join(", ")],
+];
+
+function buildFacts() {
+  const list = $("win-facts");
+  for (const [name] of windowFacts) {
+    list.append(Object.assign(document.createElement("dt"), { textContent: name }),
+      Object.assign(document.createElement("dd"), { textContent: "—" }));
+  }
+}
+
+const windowView = { running: false, again: false, timer: 0, reason: "" };
+
+async function refreshWindow(reason) {
+  if (windowView.running) {
+    windowView.again = true;
+    windowView.reason = reason;
+    return;
+  }
+  windowView.running = true;
+  const me = tovira.windowQueries;
+  const cells = $("win-facts").querySelectorAll("dd");
+  const results = await Promise.allSettled(windowFacts.map(([, ask]) => ask(me)));
+  const texts = results.map((r) => (r.status === "fulfilled" ? null : errorText(r.reason)));
+  // Outside the shell every row fails alike: say it once.
+  const sameFailure = texts.every((t) => t !== null && t === texts[0]);
+  results.forEach((result, at) => {
+    cells[at].textContent = texts[at] === null ? result.value : sameFailure ? "—" : texts[at];
+    cells[at].className = texts[at] === null || sameFailure ? "" : "error";
+  });
+  show($("win-updated"), sameFailure ? texts[0] : `Updated ${new Date().toLocaleTimeString()} · ${reason}`, sameFailure ? "error" : "");
+  windowView.running = false;
+  if (windowView.again) {
+    windowView.again = false;
+    refreshWindow(windowView.reason);
+  }
+}
+
+// A drag sends many resize or move events; one refresh per burst is enough.
+function refreshWindowSoon(reason) {
+  clearTimeout(windowView.timer);
+  windowView.timer = setTimeout(() => refreshWindow(reason), 60);
+}
+
+async function showAbout() {
+  try {
+    const [name, version, shellVersion, bundle] = await Promise.all([
+      tovira.app.name(), tovira.app.version(), tovira.app.shellVersion(), tovira.app.bundleType(),
+    ]);
+    $("win-about").textContent = `${name} ${version} · shell ${shellVersion}${bundle ? ` · ${bundle}` : ""}`;
+  } catch (reason) {
+    $("win-about").textContent = errorText(reason);
+  }
+}
+
+// ---- events ------------------------------------------------------------------
+
+const eventLimit = 50;
+// The panel of this window refreshes on these.
+const windowEvents = ["window:resized", "window:moved", "window:focus", "window:blur", "window:theme-changed", "window:scale-changed"];
+const pingEvent = "devapp:ping";
+let pings = 0;
+
+function logEvent(message) {
+  const li = document.createElement("li");
+  li.innerHTML = "<b></b> <span></span>";
+  const time = new Date();
+  li.querySelector("b").textContent =
+    `${time.toLocaleTimeString()}.${String(time.getMilliseconds()).padStart(3, "0")} ${message.event}`;
+  let payload = JSON.stringify(message.payload);
+  if (payload === undefined) payload = "(no payload)";
+  li.querySelector("span").textContent = payload.length > 300 ? `${payload.slice(0, 300)}…` : payload;
+  $("events").prepend(li);
+  while ($("events").children.length > eventLimit) $("events").lastChild.remove();
+}
+
+async function listenToEvents() {
+  const onEvent = (message) => {
+    logEvent(message);
+    if (windowEvents.includes(message.event)) refreshWindowSoon(`after ${message.event}`);
+  };
+  const outcomes = await Promise.allSettled([...windowEvents, "window:close-requested", pingEvent].map((name) => tovira.listen(name, onEvent)));
+  const failed = outcomes.filter((o) => o.status === "rejected");
+  if (failed.length) {
+    logCall("plugin:event|listen", errorText(failed[0].reason), true);
+    show($("event-state"), "· not listening (see shell calls)", "error");
+  } else {
+    show($("event-state"), `· listening to ${outcomes.length} events`, "");
+  }
+}
+
+async function emitPing() {
+  pings += 1;
+  const payload = { count: pings, from: location.pathname, at: new Date().toISOString() };
+  try {
+    await shell("plugin:event|emit", () => tovira.emit(pingEvent, payload));
+  } catch {
+    // Already in the calls log, with its reason.
+  }
+}
+
+// ---- start ---------------------------------------------------------------------
+
 function tickClock() {
   $("clock").textContent = new Date().toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
 }
 
 wire();
+buildFacts();
+$("win-refresh").onclick = () => refreshWindow("on request");
+$("win-maximize").onclick = async () => {
+  try {
+    await shell("plugin:window|internal_toggle_maximize", () => tovira.windowQueries.internalToggleMaximize());
+  } catch {
+    // Already in the calls log, with its reason.
+  }
+};
+$("event-emit").onclick = emitPing;
 tickClock();
 setInterval(tickClock, 10000);
-if (!bridge) {
-  $("no-bridge").hidden = false;
-  for (const b of document.querySelectorAll("button")) b.disabled = true;
-} else {
-  refresh();
-  setInterval(() => refresh(true), 3000);
-}
+// Outside the shell every call fails once, visibly, and nothing polls.
+$("no-bridge").hidden = tovira.hasBridge();
+refresh();
+if (tovira.hasBridge()) setInterval(() => refresh(true), 3000);
+refreshWindow("at start");
+showAbout();
+listenToEvents();

@@ -1,0 +1,419 @@
+// Types of the Tovira workstation shell bridge and of the module tovira.js
+// beside this file (TypeScript finds them when code imports "./tovira.js").
+
+// ---- values the commands take and answer ---------------------------------------
+
+/** What a command's arguments may be on the wire; every known command takes an object. */
+export type InvokeArgs = object | Uint8Array | ArrayBuffer | number[];
+
+/** The object that the shell defines in every page world. */
+export interface ToviraIpc {
+  invoke(command: string, args?: InvokeArgs): Promise<unknown>;
+  /** Registers a page-world callback and answers its handler id. */
+  transformCallback(callback: (message: unknown) => void, once?: boolean): number;
+  unregisterCallback(id: number): void;
+}
+
+declare global {
+  interface Window {
+    /** Absent when the page is not running inside the shell. */
+    readonly __TOVIRA_IPC__?: ToviraIpc;
+  }
+}
+
+/** Bytes 0–255. */
+export type Byte = number;
+/** Integers 0–65535; null or absent lets the command choose. */
+export type Port = number | null;
+
+export interface HubInfo {
+  is_running: boolean;
+  port: number;
+  local_ip: string;
+  hub_url: string;
+  tickets_count: number;
+}
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export interface Position {
+  x: number;
+  y: number;
+}
+
+export interface Monitor {
+  name: string | null;
+  position: Position;
+  size: Size;
+  workArea: { position: Position; size: Size };
+  scaleFactor: number;
+}
+
+export type Theme = "light" | "dark";
+
+export interface WebviewInfo {
+  label: string;
+  windowLabel: string;
+}
+
+export type BaseDirectory =
+  | "appConfig"
+  | "appData"
+  | "appLocalData"
+  | "appCache"
+  | "appLog"
+  | "cache"
+  | "config"
+  | "data"
+  | "localData"
+  | "home"
+  | "desktop"
+  | "document"
+  | "download"
+  | "picture"
+  | "audio"
+  | "video"
+  | "public"
+  | "template"
+  | "runtime"
+  | "temp"
+  | "font"
+  | "executable"
+  | "resource";
+
+/** One result row: column name to value (null, number, string). */
+export type Row = Record<string, unknown>;
+
+/** What an event listener receives. `id` is the listener id that listen answered. */
+export interface EventMessage<T = unknown> {
+  event: string;
+  id: number;
+  payload: T;
+}
+
+export type EventCallback<T = unknown> = (message: EventMessage<T>) => void;
+
+/** Stops listening; calling it again does nothing more. */
+export type UnlistenFn = () => Promise<void>;
+
+/**
+ * Event names are non-empty and made of ASCII letters, digits and - / : _ only;
+ * the shell refuses any other name with InvalidEventNameError.
+ */
+export type EventName = string;
+
+/** Events the shell itself sends to the listeners of each window (close-requested informs; the window closes regardless). */
+export type ShellWindowEvent =
+  | "window:resized"
+  | "window:moved"
+  | "window:focus"
+  | "window:blur"
+  | "window:theme-changed"
+  | "window:scale-changed"
+  | "window:close-requested";
+
+export type AppEvent = "theme-changed" | "quit-requested";
+
+// ---- error texts ----------------------------------------------------------------
+// Commands reject with plain strings. These are the texts callers can match;
+// other causes (system errors, SQLite messages) fill the ${string} parts.
+
+/** A command this page's window may use but which does not exist. */
+export type CommandNotFoundError = `Command ${string} not found`;
+/** A command this page's window may not use (group commands need the main window). */
+export type CommandNotAllowedError = `Command ${string} not allowed by ACL`;
+/** An argument missing or of the wrong type: key, command, reason. */
+export type InvalidArgsError = `invalid args \`${string}\` for command \`${string}\`: ${string}`;
+/** The call never reached a command, or its window went away first. */
+export type BridgeError =
+  | "the IPC call's arguments were not valid JSON"
+  | `the IPC call's arguments nest deeper than ${number} levels`
+  | "the IPC call was not answered";
+export type InternalError = "internal error" | `internal error: ${string}`;
+/** What any command may reject with. */
+export type CommonError = CommandNotFoundError | CommandNotAllowedError | InvalidArgsError | BridgeError | InternalError;
+
+export type InvalidPrinterAddressError = `Invalid printer address ${string}: ${string}`;
+export type PrinterConnectError = `Could not connect to printer at ${string}: ${string}`;
+export type PrinterWriteError = `Failed to write bytes to printer: ${string}` | `Write timeout error: ${string}`;
+export type PrinterError = InvalidPrinterAddressError | PrinterConnectError | PrinterWriteError;
+/** check_printer_online answers false for a printer that does not answer; only a bad address rejects. */
+export type InvalidIpError = `Invalid IP: ${string}`;
+
+export type NotSupportedError = "not supported on this platform";
+export type WindowNotFoundError = `window "${string}" not found`;
+export type WebviewNotFoundError = `webview "${string}" not found`;
+/** On its own, or as the reason of an InvalidArgsError for `directory`. */
+export type UnknownDirectoryError = `${string}unknown directory "${string}"`;
+/** A known directory this system has no place for. */
+export type DirectoryNotSetError = `directory "${string}" is not set on this system` | "the home directory is not known";
+export type InvalidEventNameError = `invalid event name "${string}": use letters, digits and - / : _ only`;
+
+export type SqlError =
+  | `invalid connection url: ${string}`
+  | `database ${string} not loaded`
+  | `database ${string} does not exist`
+  | `error returned from database: (code: ${number}) ${string}`
+  | `error communicating with database: ${string}`
+  | `error with configuration: ${string}`
+  | `encountered unexpected or invalid data: ${string}`
+  | "pool timed out while waiting for an open connection"
+  | "attempted to acquire a connection on a closed pool"
+  | "Couldn't create app config dir"
+  | "Problem creating fully qualified path to Database file!";
+
+// ---- the command table ----------------------------------------------------------
+
+type NoArgs = Record<string, never>;
+/** Every window command takes an optional label; without it, the calling window. */
+interface WindowArgs {
+  label?: string;
+}
+
+/** One command: its arguments, its answer and the texts it may reject with besides CommonError. */
+interface Command<A, R, E extends string = never> {
+  args: A;
+  result: R;
+  error: E;
+}
+
+type WindowQuery<R> = Command<WindowArgs, R, WindowNotFoundError>;
+
+/** Every command a page can call, by full name. */
+export interface Commands {
+  // The program's commands: every window on the application origin.
+  print_raw_lan: Command<{ printerIp: string; port?: Port; data: Byte[] }, null, PrinterError>;
+  check_printer_online: Command<{ printerIp: string; port?: Port }, boolean, InvalidIpError>;
+  kick_cash_drawer_lan: Command<{ printerIp: string; port?: Port; pin?: number | null }, null, PrinterError>;
+  open_external_url: Command<{ url: string }, null, string>;
+  open_secondary_window: Command<{ label: string; title: string; url: string }, null, string>;
+  start_embedded_hub: Command<{ port?: Port }, HubInfo, string>;
+  stop_embedded_hub: Command<NoArgs, HubInfo>;
+  get_embedded_hub_status: Command<NoArgs, HubInfo>;
+  check_desktop_auth_session: Command<NoArgs, string | null>;
+  clear_desktop_auth_session: Command<NoArgs, null, string>;
+
+  // Group commands: the main window only. The sql group has no execute for pages.
+  "plugin:sql|load": Command<{ db: string; options?: { autoCreate?: boolean } | null }, string, SqlError>;
+  "plugin:sql|select": Command<{ db: string; query: string; values: unknown[] }, Row[], SqlError>;
+  "plugin:sql|close": Command<{ db?: string | null }, true, SqlError>;
+
+  "plugin:app|name": Command<NoArgs, string>;
+  "plugin:app|version": Command<NoArgs, string>;
+  "plugin:app|identifier": Command<NoArgs, string>;
+  "plugin:app|shell_version": Command<NoArgs, string>;
+  "plugin:app|bundle_type": Command<NoArgs, "deb" | null>;
+  "plugin:app|supports_multiple_windows": Command<NoArgs, true>;
+  "plugin:app|register_listener": Command<{ event: AppEvent | (string & {}); handler: number }, number, string>;
+  "plugin:app|remove_listener": Command<{ event: string; id: number }, null, string>;
+
+  "plugin:path|resolve_directory": Command<{ directory: BaseDirectory; path?: string }, string, UnknownDirectoryError | DirectoryNotSetError>;
+  "plugin:path|resolve": Command<{ paths: string[] }, string>;
+  "plugin:path|normalize": Command<{ path: string }, string>;
+  "plugin:path|join": Command<{ paths: string[] }, string>;
+  "plugin:path|dirname": Command<{ path: string }, string>;
+  "plugin:path|basename": Command<{ path: string; ext?: string }, string>;
+  "plugin:path|extname": Command<{ path: string }, string>;
+  "plugin:path|is_absolute": Command<{ path: string }, boolean>;
+
+  "plugin:window|title": WindowQuery<string>;
+  "plugin:window|inner_size": WindowQuery<Size>;
+  "plugin:window|outer_size": WindowQuery<Size>;
+  "plugin:window|inner_position": WindowQuery<Position>;
+  "plugin:window|outer_position": WindowQuery<Position>;
+  "plugin:window|scale_factor": WindowQuery<number>;
+  "plugin:window|is_maximized": WindowQuery<boolean>;
+  "plugin:window|is_minimized": WindowQuery<boolean>;
+  "plugin:window|is_fullscreen": WindowQuery<boolean>;
+  "plugin:window|is_focused": WindowQuery<boolean>;
+  "plugin:window|is_decorated": WindowQuery<boolean>;
+  "plugin:window|is_resizable": WindowQuery<boolean>;
+  "plugin:window|is_maximizable": WindowQuery<boolean>;
+  "plugin:window|is_minimizable": WindowQuery<boolean>;
+  "plugin:window|is_closable": WindowQuery<boolean>;
+  "plugin:window|is_visible": WindowQuery<boolean>;
+  "plugin:window|is_enabled": WindowQuery<boolean>;
+  "plugin:window|is_always_on_top": WindowQuery<boolean>;
+  "plugin:window|theme": WindowQuery<Theme | null>;
+  "plugin:window|current_monitor": WindowQuery<Monitor | null>;
+  "plugin:window|primary_monitor": WindowQuery<Monitor | null>;
+  "plugin:window|monitor_from_point": Command<WindowArgs & Position, Monitor | null, WindowNotFoundError>;
+  "plugin:window|available_monitors": WindowQuery<Monitor[]>;
+  "plugin:window|cursor_position": WindowQuery<Position>;
+  "plugin:window|get_all_windows": WindowQuery<string[]>;
+  "plugin:window|internal_toggle_maximize": WindowQuery<null>;
+  /** Always rejects. */
+  "plugin:window|activity_name": Command<WindowArgs, never, NotSupportedError>;
+  /** Always rejects. */
+  "plugin:window|scene_identifier": Command<WindowArgs, never, NotSupportedError>;
+
+  "plugin:webview|get_all_webviews": Command<NoArgs, WebviewInfo[]>;
+  "plugin:webview|webview_position": Command<{ label?: string }, Position, WebviewNotFoundError>;
+  "plugin:webview|webview_size": Command<{ label?: string }, Size, WebviewNotFoundError>;
+  "plugin:webview|internal_toggle_devtools": Command<NoArgs, null>;
+
+  "plugin:event|listen": Command<{ event: EventName; target?: string; handler: number }, number, InvalidEventNameError>;
+  "plugin:event|unlisten": Command<{ event: EventName; eventId: number }, null, InvalidEventNameError>;
+  "plugin:event|emit": Command<{ event: EventName; payload?: unknown }, null, InvalidEventNameError>;
+  "plugin:event|emit_to": Command<{ target: string; event: EventName; payload?: unknown }, null, InvalidEventNameError>;
+}
+
+export type CommandName = keyof Commands;
+export type CommandArgs<K extends CommandName> = Commands[K]["args"];
+export type CommandResult<K extends CommandName> = Commands[K]["result"];
+/** What command K may reject with. */
+export type CommandError<K extends CommandName = CommandName> = CommonError | Commands[K]["error"];
+
+/** The arguments may be left out when every one of them is optional. */
+export type InvokeArgsFor<K extends CommandName> = {} extends CommandArgs<K>
+  ? [args?: CommandArgs<K>]
+  : [args: CommandArgs<K>];
+
+// ---- the module -----------------------------------------------------------------
+
+/** The rejection of every call made outside the shell (an ordinary browser tab). */
+export class BridgeUnavailableError extends Error {
+  constructor(message?: string);
+  name: "BridgeUnavailableError";
+}
+
+/** True when the page runs inside the shell. */
+export function hasBridge(): boolean;
+
+/**
+ * Calls a command by its full name. Rejects with the command's error text (a
+ * string, see CommandError<K>) or, outside the shell, a BridgeUnavailableError.
+ */
+export function invoke<K extends CommandName>(command: K, ...args: InvokeArgsFor<K>): Promise<CommandResult<K>>;
+
+/** Bytes to send: an array of 0–255, or any typed array or buffer (sent as its bytes). */
+export type PrintData = Byte[] | ArrayBuffer | ArrayBufferView;
+
+export interface PrinterTarget {
+  printerIp: string;
+  port?: Port;
+}
+
+/** Rejects with PrinterError. */
+export function printRawLan(options: PrinterTarget & { data: PrintData }): Promise<void>;
+/** Answers false when nothing accepts a connection; rejects with InvalidIpError. */
+export function checkPrinterOnline(options: PrinterTarget): Promise<boolean>;
+/** pin 5 selects the drawer on pin 5; anything else pin 2. Rejects with PrinterError. */
+export function kickCashDrawerLan(options: PrinterTarget & { pin?: number | null }): Promise<void>;
+export function openExternalUrl(url: string): Promise<void>;
+/** Shows and focuses the window when one with this label is open already. */
+export function openSecondaryWindow(options: { label: string; title: string; url: string }): Promise<void>;
+export function startEmbeddedHub(options?: { port?: Port }): Promise<HubInfo>;
+export function stopEmbeddedHub(): Promise<HubInfo>;
+export function getEmbeddedHubStatus(): Promise<HubInfo>;
+/** The shared session's JSON text, or null when nobody is signed in. */
+export function checkDesktopAuthSession(): Promise<string | null>;
+export function clearDesktopAuthSession(): Promise<void>;
+
+export interface LoadOptions {
+  autoCreate?: boolean;
+}
+
+/** A database the shell has loaded, e.g. "sqlite:orders.db". Read-only for pages. */
+export class Database {
+  /** Wraps a database string that is loaded already. */
+  constructor(path: string);
+  /** The database string the shell answered. */
+  readonly path: string;
+  static load(db: string, options?: LoadOptions | null): Promise<Database>;
+  /** `values` bind to the query's parameters in order. */
+  select<T = Row>(query: string, values?: unknown[]): Promise<T[]>;
+  close(): Promise<true>;
+}
+
+export interface ListenOptions {
+  /**
+   * The window label whose emitTo events this listener also receives; by
+   * default its own window's. emit reaches every listener either way.
+   */
+  target?: string;
+}
+
+export function listen<T = unknown>(event: EventName, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn>;
+export function once<T = unknown>(event: EventName, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn>;
+export function emit(event: EventName, payload?: unknown): Promise<void>;
+export function emitTo(target: string, event: EventName, payload?: unknown): Promise<void>;
+
+export interface AppQueries {
+  name(): Promise<string>;
+  version(): Promise<string>;
+  identifier(): Promise<string>;
+  shellVersion(): Promise<string>;
+  bundleType(): Promise<"deb" | null>;
+  supportsMultipleWindows(): Promise<true>;
+  registerListener<T = unknown>(event: AppEvent | (string & {}), handler: EventCallback<T>): Promise<UnlistenFn>;
+  onThemeChanged<T = unknown>(handler: EventCallback<T>): Promise<UnlistenFn>;
+  onQuitRequested<T = unknown>(handler: EventCallback<T>): Promise<UnlistenFn>;
+}
+export const app: AppQueries;
+
+export interface PathQueries {
+  /** Rejects with UnknownDirectoryError for a name outside BaseDirectory. */
+  resolveDirectory(directory: BaseDirectory, path?: string): Promise<string>;
+  resolve(...paths: string[]): Promise<string>;
+  normalize(path: string): Promise<string>;
+  join(...paths: string[]): Promise<string>;
+  dirname(path: string): Promise<string>;
+  basename(path: string, ext?: string): Promise<string>;
+  extname(path: string): Promise<string>;
+  isAbsolute(path: string): Promise<boolean>;
+}
+export const path: PathQueries;
+
+/** Queries about one window; each rejects with WindowNotFoundError for an unknown label. */
+export interface WindowQueries {
+  /** undefined: the calling window. */
+  readonly label: string | undefined;
+  title(): Promise<string>;
+  innerSize(): Promise<Size>;
+  outerSize(): Promise<Size>;
+  innerPosition(): Promise<Position>;
+  outerPosition(): Promise<Position>;
+  scaleFactor(): Promise<number>;
+  isMaximized(): Promise<boolean>;
+  isMinimized(): Promise<boolean>;
+  isFullscreen(): Promise<boolean>;
+  isFocused(): Promise<boolean>;
+  isDecorated(): Promise<boolean>;
+  isResizable(): Promise<boolean>;
+  isMaximizable(): Promise<boolean>;
+  isMinimizable(): Promise<boolean>;
+  isClosable(): Promise<boolean>;
+  isVisible(): Promise<boolean>;
+  isEnabled(): Promise<boolean>;
+  isAlwaysOnTop(): Promise<boolean>;
+  theme(): Promise<Theme | null>;
+  currentMonitor(): Promise<Monitor | null>;
+  primaryMonitor(): Promise<Monitor | null>;
+  monitorFromPoint(x: number, y: number): Promise<Monitor | null>;
+  availableMonitors(): Promise<Monitor[]>;
+  cursorPosition(): Promise<Position>;
+  /** Every window's label, in creation order. */
+  getAllWindows(): Promise<string[]>;
+  internalToggleMaximize(): Promise<void>;
+  /** Always rejects with NotSupportedError. */
+  activityName(): Promise<never>;
+  /** Always rejects with NotSupportedError. */
+  sceneIdentifier(): Promise<never>;
+}
+
+/** The queries for the window labelled `label`, or for the calling window. */
+export function currentWindow(label?: string): WindowQueries;
+/** The queries for the calling window. */
+export const windowQueries: WindowQueries;
+
+export interface WebviewQueries {
+  getAllWebviews(): Promise<WebviewInfo[]>;
+  webviewPosition(label?: string): Promise<Position>;
+  webviewSize(label?: string): Promise<Size>;
+  internalToggleDevtools(): Promise<void>;
+}
+export const webview: WebviewQueries;

@@ -1,0 +1,304 @@
+// Page-side access to the Tovira workstation shell: typed wrappers over
+// window.__TOVIRA_IPC__. One ES module, loaded as it is (no build step).
+//
+// Command rejections pass through unchanged (plain strings, the shell's own
+// error texts) so callers can match them; only a page that runs outside the
+// shell gets an Error, BridgeUnavailableError.
+
+const MISSING_BRIDGE = "Not running inside the Tovira workstation shell: window.__TOVIRA_IPC__ is missing";
+const MISSING_EVENTS =
+  "The Tovira workstation shell bridge has no event support " +
+  "(window.__TOVIRA_IPC__.transformCallback is missing)";
+
+export class BridgeUnavailableError extends Error {
+  constructor(message = MISSING_BRIDGE) {
+    super(message);
+    this.name = "BridgeUnavailableError";
+  }
+}
+
+// Looked up at every call, never at import, so that importing this module in
+// an ordinary browser (or before the shell's script ran) cannot throw.
+function bridge() {
+  const ipc = globalThis.__TOVIRA_IPC__;
+  return ipc && typeof ipc.invoke === "function" ? ipc : null;
+}
+
+function eventBridge() {
+  const ipc = bridge();
+  if (!ipc) throw new BridgeUnavailableError();
+  if (typeof ipc.transformCallback !== "function" || typeof ipc.unregisterCallback !== "function") {
+    throw new BridgeUnavailableError(MISSING_EVENTS);
+  }
+  return ipc;
+}
+
+/** True when the page runs inside the shell and its commands can be called. */
+export function hasBridge() {
+  return bridge() !== null;
+}
+
+/** Calls any shell command by its full name. */
+export function invoke(command, args) {
+  const ipc = bridge();
+  if (!ipc) return Promise.reject(new BridgeUnavailableError());
+  try {
+    return Promise.resolve(ipc.invoke(command, args));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+// Commands that answer null are exposed as Promise<void>.
+const nothing = () => undefined;
+
+function call(command, args) {
+  return invoke(command, args).then(nothing);
+}
+
+// ---- program commands ---------------------------------------------------------
+
+// The command takes a JSON array of bytes; typed arrays would otherwise be sent
+// as objects keyed by index.
+function byteArray(data) {
+  if (data instanceof ArrayBuffer) return Array.from(new Uint8Array(data));
+  if (ArrayBuffer.isView(data)) return Array.from(new Uint8Array(data.buffer, data.byteOffset, data.byteLength));
+  return data;
+}
+
+export function printRawLan({ printerIp, port, data }) {
+  return call("print_raw_lan", { printerIp, port, data: byteArray(data) });
+}
+
+export function checkPrinterOnline({ printerIp, port }) {
+  return invoke("check_printer_online", { printerIp, port });
+}
+
+export function kickCashDrawerLan({ printerIp, port, pin }) {
+  return call("kick_cash_drawer_lan", { printerIp, port, pin });
+}
+
+export function openExternalUrl(url) {
+  return call("open_external_url", { url });
+}
+
+export function openSecondaryWindow({ label, title, url }) {
+  return call("open_secondary_window", { label, title, url });
+}
+
+export function startEmbeddedHub({ port } = {}) {
+  return invoke("start_embedded_hub", { port });
+}
+
+export function stopEmbeddedHub() {
+  return invoke("stop_embedded_hub", {});
+}
+
+export function getEmbeddedHubStatus() {
+  return invoke("get_embedded_hub_status", {});
+}
+
+export function checkDesktopAuthSession() {
+  return invoke("check_desktop_auth_session", {});
+}
+
+export function clearDesktopAuthSession() {
+  return call("clear_desktop_auth_session", {});
+}
+
+// ---- local SQL databases --------------------------------------------------------
+
+// Pages may only read: the shell grants them no execute command.
+export class Database {
+  constructor(path) {
+    this.path = path;
+  }
+
+  static async load(db, options) {
+    return new Database(await invoke("plugin:sql|load", { db, options }));
+  }
+
+  select(query, values = []) {
+    return invoke("plugin:sql|select", { db: this.path, query, values });
+  }
+
+  close() {
+    return invoke("plugin:sql|close", { db: this.path });
+  }
+}
+
+// ---- events -------------------------------------------------------------------
+
+// An exception in one handler must not break the shell's delivery of the
+// message to others; it is still reported as uncaught.
+function guarded(handler) {
+  return (message) => {
+    try {
+      handler(message);
+    } catch (error) {
+      queueMicrotask(() => {
+        throw error;
+      });
+    }
+  };
+}
+
+// Registers the page-world callback, then the native listener; the returned
+// function undoes both, once, however often it is called. The callback goes
+// first so that no message reaches the handler after unlisten was called.
+async function subscribe(handler, once, register, unregister) {
+  const ipc = eventBridge();
+  const handlerId = ipc.transformCallback(guarded(handler), once);
+  let listenerId;
+  try {
+    listenerId = await register(handlerId);
+  } catch (error) {
+    ipc.unregisterCallback(handlerId);
+    throw error;
+  }
+  let undone = null;
+  return () => {
+    if (undone === null) {
+      ipc.unregisterCallback(handlerId);
+      undone = unregister(listenerId).then(nothing);
+    }
+    return undone;
+  };
+}
+
+function listenWith(event, handler, options, once) {
+  const target = options && options.target;
+  return subscribe(
+    handler,
+    once,
+    (handlerId) => invoke("plugin:event|listen", target === undefined ? { event, handler: handlerId } : { event, target, handler: handlerId }),
+    (eventId) => invoke("plugin:event|unlisten", { event, eventId }),
+  );
+}
+
+/** Listens to `event`; resolves with the function that stops listening. */
+export function listen(event, handler, options) {
+  return listenWith(event, handler, options, false);
+}
+
+/** Like listen, for the first message only; the listener is removed after it. */
+export async function once(event, handler, options) {
+  let fired = false;
+  const pending = listenWith(
+    event,
+    (message) => {
+      if (fired) return;
+      fired = true;
+      // Removal failing (the window is closing, say) changes nothing for the
+      // caller: the handler has run and will not run again.
+      pending.then((stop) => stop()).catch(nothing);
+      handler(message);
+    },
+    options,
+    true,
+  );
+  const unlisten = await pending;
+  return () => {
+    fired = true;
+    return unlisten();
+  };
+}
+
+/** Sends `event` to every listener in every window. */
+export function emit(event, payload) {
+  return call("plugin:event|emit", { event, payload });
+}
+
+/** Sends `event` only to the listeners of the window labelled `target`. */
+export function emitTo(target, event, payload) {
+  return call("plugin:event|emit_to", { target, event, payload });
+}
+
+// ---- application --------------------------------------------------------------
+
+function registerAppListener(event, handler) {
+  return subscribe(
+    handler,
+    false,
+    (handlerId) => invoke("plugin:app|register_listener", { event, handler: handlerId }),
+    (id) => invoke("plugin:app|remove_listener", { event, id }),
+  );
+}
+
+export const app = Object.freeze({
+  name: () => invoke("plugin:app|name"),
+  version: () => invoke("plugin:app|version"),
+  identifier: () => invoke("plugin:app|identifier"),
+  shellVersion: () => invoke("plugin:app|shell_version"),
+  bundleType: () => invoke("plugin:app|bundle_type"),
+  supportsMultipleWindows: () => invoke("plugin:app|supports_multiple_windows"),
+  registerListener: registerAppListener,
+  onThemeChanged: (handler) => registerAppListener("theme-changed", handler),
+  onQuitRequested: (handler) => registerAppListener("quit-requested", handler),
+});
+
+// ---- paths --------------------------------------------------------------------
+
+export const path = Object.freeze({
+  resolveDirectory: (directory, subpath) =>
+    invoke("plugin:path|resolve_directory", subpath === undefined ? { directory } : { directory, path: subpath }),
+  resolve: (...paths) => invoke("plugin:path|resolve", { paths }),
+  normalize: (p) => invoke("plugin:path|normalize", { path: p }),
+  join: (...paths) => invoke("plugin:path|join", { paths }),
+  dirname: (p) => invoke("plugin:path|dirname", { path: p }),
+  basename: (p, ext) => invoke("plugin:path|basename", ext === undefined ? { path: p } : { path: p, ext }),
+  extname: (p) => invoke("plugin:path|extname", { path: p }),
+  isAbsolute: (p) => invoke("plugin:path|is_absolute", { path: p }),
+});
+
+// ---- windows and web views ----------------------------------------------------
+
+/**
+ * The window queries for the window labelled `label`, or for the calling
+ * window when no label is given.
+ */
+export function currentWindow(label) {
+  const args = label === undefined ? {} : { label };
+  const query = (name) => () => invoke(`plugin:window|${name}`, args);
+  return Object.freeze({
+    label,
+    title: query("title"),
+    innerSize: query("inner_size"),
+    outerSize: query("outer_size"),
+    innerPosition: query("inner_position"),
+    outerPosition: query("outer_position"),
+    scaleFactor: query("scale_factor"),
+    isMaximized: query("is_maximized"),
+    isMinimized: query("is_minimized"),
+    isFullscreen: query("is_fullscreen"),
+    isFocused: query("is_focused"),
+    isDecorated: query("is_decorated"),
+    isResizable: query("is_resizable"),
+    isMaximizable: query("is_maximizable"),
+    isMinimizable: query("is_minimizable"),
+    isClosable: query("is_closable"),
+    isVisible: query("is_visible"),
+    isEnabled: query("is_enabled"),
+    isAlwaysOnTop: query("is_always_on_top"),
+    theme: query("theme"),
+    currentMonitor: query("current_monitor"),
+    primaryMonitor: query("primary_monitor"),
+    monitorFromPoint: (x, y) => invoke("plugin:window|monitor_from_point", { ...args, x, y }),
+    availableMonitors: query("available_monitors"),
+    cursorPosition: query("cursor_position"),
+    getAllWindows: query("get_all_windows"),
+    internalToggleMaximize: () => call("plugin:window|internal_toggle_maximize", args),
+    activityName: query("activity_name"),
+    sceneIdentifier: query("scene_identifier"),
+  });
+}
+
+/** The window queries for the calling window. */
+export const windowQueries = currentWindow();
+
+export const webview = Object.freeze({
+  getAllWebviews: () => invoke("plugin:webview|get_all_webviews"),
+  webviewPosition: (label) => invoke("plugin:webview|webview_position", label === undefined ? {} : { label }),
+  webviewSize: (label) => invoke("plugin:webview|webview_size", label === undefined ? {} : { label }),
+  internalToggleDevtools: () => call("plugin:webview|internal_toggle_devtools"),
+});

@@ -1,0 +1,286 @@
+// Runs tovira.js against a recording stand-in for window.__TOVIRA_IPC__:
+// every wrapper must send the command name and arguments the shell expects,
+// and the event helpers must pair their callbacks and listeners.
+//   node --test js/tovira.test.mjs
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+
+import * as tovira from "./tovira.js";
+
+// The command names tovira.d.ts declares; the module must use no other.
+const COMMANDS = new Set([
+  "print_raw_lan", "check_printer_online", "kick_cash_drawer_lan", "open_external_url",
+  "open_secondary_window", "start_embedded_hub", "stop_embedded_hub", "get_embedded_hub_status",
+  "check_desktop_auth_session", "clear_desktop_auth_session",
+  ...["load", "select", "close"].map((c) => `plugin:sql|${c}`),
+  ...["name", "version", "identifier", "shell_version", "bundle_type", "supports_multiple_windows",
+    "register_listener", "remove_listener"].map((c) => `plugin:app|${c}`),
+  ...["resolve_directory", "resolve", "normalize", "join", "dirname", "basename", "extname",
+    "is_absolute"].map((c) => `plugin:path|${c}`),
+  ...["title", "inner_size", "outer_size", "inner_position", "outer_position", "scale_factor",
+    "is_maximized", "is_minimized", "is_fullscreen", "is_focused", "is_decorated", "is_resizable",
+    "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top",
+    "theme", "current_monitor", "primary_monitor", "monitor_from_point", "available_monitors",
+    "cursor_position", "get_all_windows", "internal_toggle_maximize", "activity_name",
+    "scene_identifier"].map((c) => `plugin:window|${c}`),
+  ...["get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"].map(
+    (c) => `plugin:webview|${c}`),
+  ...["listen", "unlisten", "emit", "emit_to"].map((c) => `plugin:event|${c}`),
+]);
+
+// Answers every call with `answer(command, args)` (a value, or a thrown string
+// for a rejection), and records calls and callbacks.
+function fakeBridge(answer = () => null) {
+  const calls = [];
+  const callbacks = new Map();
+  let nextId = 100;
+  const ipc = {
+    calls,
+    callbacks,
+    invoke(command, args) {
+      calls.push({ command, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)) });
+      try {
+        return Promise.resolve(answer(command, args));
+      } catch (reason) {
+        return Promise.reject(reason);
+      }
+    },
+    transformCallback(callback, once = false) {
+      const id = nextId++;
+      callbacks.set(id, { callback, once });
+      return id;
+    },
+    unregisterCallback(id) {
+      callbacks.delete(id);
+    },
+    // What the native side does for an event: call the handler by its id.
+    deliver(id, message) {
+      const entry = callbacks.get(id);
+      if (!entry) return false;
+      if (entry.once) callbacks.delete(id);
+      entry.callback(message);
+      return true;
+    },
+  };
+  globalThis.__TOVIRA_IPC__ = ipc;
+  return ipc;
+}
+
+afterEach(() => {
+  delete globalThis.__TOVIRA_IPC__;
+});
+
+test("outside the shell every call rejects with BridgeUnavailableError", async () => {
+  assert.equal(tovira.hasBridge(), false);
+  for (const attempt of [
+    () => tovira.invoke("get_embedded_hub_status"),
+    () => tovira.getEmbeddedHubStatus(),
+    () => tovira.Database.load("sqlite:x.db"),
+    () => tovira.listen("devapp:ping", () => {}),
+    () => tovira.windowQueries.title(),
+  ]) {
+    await assert.rejects(attempt(), (error) => {
+      assert.ok(error instanceof tovira.BridgeUnavailableError);
+      assert.match(error.message, /__TOVIRA_IPC__/);
+      return true;
+    });
+  }
+});
+
+test("a shell without event support rejects listen clearly", async () => {
+  globalThis.__TOVIRA_IPC__ = { invoke: async () => null };
+  await assert.rejects(tovira.listen("a", () => {}), /transformCallback/);
+});
+
+test("wrappers send the command names and arguments the shell expects", async () => {
+  const ipc = fakeBridge();
+  const w = tovira.currentWindow("expo");
+  const cases = [
+    [() => tovira.printRawLan({ printerIp: "10.0.0.9", port: 9100, data: [27, 64] }),
+      "print_raw_lan", { printerIp: "10.0.0.9", port: 9100, data: [27, 64] }],
+    [() => tovira.printRawLan({ printerIp: "10.0.0.9", data: new Uint8Array([1, 2, 255]) }),
+      "print_raw_lan", { printerIp: "10.0.0.9", data: [1, 2, 255] }],
+    [() => tovira.printRawLan({ printerIp: "h", data: new Uint8Array([9, 1, 2, 3]).subarray(1, 3) }),
+      "print_raw_lan", { printerIp: "h", data: [1, 2] }],
+    [() => tovira.printRawLan({ printerIp: "h", data: new Uint8Array([7]).buffer }), "print_raw_lan", { printerIp: "h", data: [7] }],
+    [() => tovira.checkPrinterOnline({ printerIp: "h", port: null }), "check_printer_online", { printerIp: "h", port: null }],
+    [() => tovira.kickCashDrawerLan({ printerIp: "h", pin: 5 }), "kick_cash_drawer_lan", { printerIp: "h", pin: 5 }],
+    [() => tovira.openExternalUrl("https://a.example/"), "open_external_url", { url: "https://a.example/" }],
+    [() => tovira.openSecondaryWindow({ label: "expo", title: "Expo", url: "/expo" }),
+      "open_secondary_window", { label: "expo", title: "Expo", url: "/expo" }],
+    [() => tovira.startEmbeddedHub({ port: 4040 }), "start_embedded_hub", { port: 4040 }],
+    [() => tovira.startEmbeddedHub(), "start_embedded_hub", {}],
+    [() => tovira.stopEmbeddedHub(), "stop_embedded_hub", {}],
+    [() => tovira.getEmbeddedHubStatus(), "get_embedded_hub_status", {}],
+    [() => tovira.checkDesktopAuthSession(), "check_desktop_auth_session", {}],
+    [() => tovira.clearDesktopAuthSession(), "clear_desktop_auth_session", {}],
+    [() => tovira.Database.load("sqlite:a.db", { autoCreate: true }), "plugin:sql|load", { db: "sqlite:a.db", options: { autoCreate: true } }],
+    [() => new tovira.Database("sqlite:a.db").select("SELECT ?", [1]), "plugin:sql|select", { db: "sqlite:a.db", query: "SELECT ?", values: [1] }],
+    [() => new tovira.Database("sqlite:a.db").select("SELECT 1"), "plugin:sql|select", { db: "sqlite:a.db", query: "SELECT 1", values: [] }],
+    [() => new tovira.Database("sqlite:a.db").close(), "plugin:sql|close", { db: "sqlite:a.db" }],
+    [() => tovira.emit("devapp:ping", { n: 1 }), "plugin:event|emit", { event: "devapp:ping", payload: { n: 1 } }],
+    [() => tovira.emitTo("expo", "devapp:ping", 2), "plugin:event|emit_to", { target: "expo", event: "devapp:ping", payload: 2 }],
+    [() => tovira.app.name(), "plugin:app|name", undefined],
+    [() => tovira.app.shellVersion(), "plugin:app|shell_version", undefined],
+    [() => tovira.app.bundleType(), "plugin:app|bundle_type", undefined],
+    [() => tovira.app.supportsMultipleWindows(), "plugin:app|supports_multiple_windows", undefined],
+    [() => tovira.path.resolveDirectory("appData"), "plugin:path|resolve_directory", { directory: "appData" }],
+    [() => tovira.path.resolveDirectory("appLog", "a.log"), "plugin:path|resolve_directory", { directory: "appLog", path: "a.log" }],
+    [() => tovira.path.resolve("/a", "b"), "plugin:path|resolve", { paths: ["/a", "b"] }],
+    [() => tovira.path.join("a", "b", "c"), "plugin:path|join", { paths: ["a", "b", "c"] }],
+    [() => tovira.path.normalize("a/../b"), "plugin:path|normalize", { path: "a/../b" }],
+    [() => tovira.path.dirname("/a/b"), "plugin:path|dirname", { path: "/a/b" }],
+    [() => tovira.path.basename("/a/b.db", ".db"), "plugin:path|basename", { path: "/a/b.db", ext: ".db" }],
+    [() => tovira.path.basename("/a/b.db"), "plugin:path|basename", { path: "/a/b.db" }],
+    [() => tovira.path.extname("b.db"), "plugin:path|extname", { path: "b.db" }],
+    [() => tovira.path.isAbsolute("/a"), "plugin:path|is_absolute", { path: "/a" }],
+    [() => tovira.windowQueries.title(), "plugin:window|title", {}],
+    [() => w.title(), "plugin:window|title", { label: "expo" }],
+    [() => w.isAlwaysOnTop(), "plugin:window|is_always_on_top", { label: "expo" }],
+    [() => w.monitorFromPoint(3, 4), "plugin:window|monitor_from_point", { label: "expo", x: 3, y: 4 }],
+    [() => tovira.windowQueries.monitorFromPoint(3, 4), "plugin:window|monitor_from_point", { x: 3, y: 4 }],
+    [() => w.internalToggleMaximize(), "plugin:window|internal_toggle_maximize", { label: "expo" }],
+    [() => tovira.webview.getAllWebviews(), "plugin:webview|get_all_webviews", undefined],
+    [() => tovira.webview.webviewPosition("main"), "plugin:webview|webview_position", { label: "main" }],
+    [() => tovira.webview.webviewSize(), "plugin:webview|webview_size", {}],
+    [() => tovira.webview.internalToggleDevtools(), "plugin:webview|internal_toggle_devtools", undefined],
+  ];
+  for (const [run, command, args] of cases) {
+    ipc.calls.length = 0;
+    await run();
+    assert.deepEqual(ipc.calls, [{ command, args }], command);
+  }
+});
+
+test("every window query method maps to its own window command", async () => {
+  const ipc = fakeBridge();
+  const queries = tovira.currentWindow("main");
+  const methods = Object.keys(queries).filter((k) => typeof queries[k] === "function");
+  assert.equal(methods.length, 28);
+  for (const method of methods) {
+    ipc.calls.length = 0;
+    await queries[method](1, 2);
+    const snake = method.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
+    assert.equal(ipc.calls[0].command, `plugin:window|${snake}`);
+  }
+  assert.equal(queries.label, "main");
+  assert.equal(tovira.windowQueries.label, undefined);
+});
+
+test("the module uses only declared command names", async () => {
+  const ipc = fakeBridge(() => 1);
+  const groups = [tovira.app, tovira.path, tovira.webview, tovira.currentWindow("x")];
+  for (const group of groups) {
+    for (const fn of Object.values(group)) {
+      if (typeof fn !== "function") continue;
+      const result = fn("a", () => {});
+      if (result && typeof result.then === "function") await result.catch(() => {});
+    }
+  }
+  assert.ok(ipc.calls.length > 40);
+  for (const { command } of ipc.calls) assert.ok(COMMANDS.has(command), command);
+  assert.equal(COMMANDS.size, 65);
+});
+
+test("answers and rejection texts pass through unchanged", async () => {
+  fakeBridge((command) => {
+    if (command === "print_raw_lan") throw "Could not connect to printer at 10.0.0.9:9100: connection timed out";
+    if (command === "plugin:sql|load") return "sqlite:a.db";
+    if (command === "get_embedded_hub_status") return { is_running: true, port: 4040 };
+    return null;
+  });
+  await assert.rejects(tovira.printRawLan({ printerIp: "10.0.0.9", data: [] }), (reason) => {
+    assert.equal(reason, "Could not connect to printer at 10.0.0.9:9100: connection timed out");
+    return true;
+  });
+  assert.deepEqual(await tovira.getEmbeddedHubStatus(), { is_running: true, port: 4040 });
+  assert.equal(await tovira.openExternalUrl("x"), undefined);
+  const db = await tovira.Database.load("sqlite:a.db");
+  assert.ok(db instanceof tovira.Database);
+  assert.equal(db.path, "sqlite:a.db");
+  assert.equal(tovira.hasBridge(), true);
+});
+
+test("listen pairs a callback with a listener and unlisten removes both once", async () => {
+  const ipc = fakeBridge((command) => (command === "plugin:event|listen" ? 7 : null));
+  const seen = [];
+  const unlisten = await tovira.listen("window:resized", (message) => seen.push(message), { target: "main" });
+  const [listenCall] = ipc.calls;
+  assert.equal(listenCall.command, "plugin:event|listen");
+  assert.equal(listenCall.args.event, "window:resized");
+  assert.equal(listenCall.args.target, "main");
+  const handlerId = listenCall.args.handler;
+  assert.equal(ipc.callbacks.get(handlerId).once, false);
+
+  const message = { event: "window:resized", id: 7, payload: { width: 800, height: 600 } };
+  ipc.deliver(handlerId, message);
+  ipc.deliver(handlerId, message);
+  assert.deepEqual(seen, [message, message]);
+
+  await unlisten();
+  await unlisten();
+  assert.equal(ipc.callbacks.has(handlerId), false);
+  const unlistens = ipc.calls.filter((c) => c.command === "plugin:event|unlisten");
+  assert.deepEqual(unlistens, [{ command: "plugin:event|unlisten", args: { event: "window:resized", eventId: 7 } }]);
+});
+
+test("listen without a target sends none", async () => {
+  const ipc = fakeBridge(() => 1);
+  await tovira.listen("devapp:ping", () => {});
+  assert.deepEqual(Object.keys(ipc.calls[0].args).sort(), ["event", "handler"]);
+});
+
+test("a refused listen leaves no callback behind", async () => {
+  const ipc = fakeBridge(() => {
+    throw "Command plugin:event|listen not allowed by ACL";
+  });
+  await assert.rejects(tovira.listen("x", () => {}), (reason) => reason === "Command plugin:event|listen not allowed by ACL");
+  assert.equal(ipc.callbacks.size, 0);
+});
+
+test("once runs its handler for the first message only and removes the listener", async () => {
+  const ipc = fakeBridge((command) => (command === "plugin:event|listen" ? 3 : null));
+  const seen = [];
+  await tovira.once("devapp:ping", (message) => seen.push(message.payload));
+  const handlerId = ipc.calls[0].args.handler;
+  ipc.deliver(handlerId, { event: "devapp:ping", id: 3, payload: 1 });
+  ipc.deliver(handlerId, { event: "devapp:ping", id: 3, payload: 2 });
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(seen, [1]);
+  assert.equal(ipc.callbacks.size, 0);
+  assert.deepEqual(ipc.calls.filter((c) => c.command === "plugin:event|unlisten").map((c) => c.args), [{ event: "devapp:ping", eventId: 3 }]);
+});
+
+test("a throwing handler does not break the delivery", async () => {
+  const ipc = fakeBridge(() => 1);
+  await tovira.listen("x", () => {
+    throw new Error("handler bug");
+  });
+  // The error is rethrown from a later task, where the page reports it as
+  // uncaught; capture that task here instead.
+  const reported = [];
+  const original = globalThis.queueMicrotask;
+  globalThis.queueMicrotask = (job) => reported.push(job);
+  try {
+    assert.doesNotThrow(() => ipc.deliver(ipc.calls[0].args.handler, { event: "x", id: 1, payload: null }));
+  } finally {
+    globalThis.queueMicrotask = original;
+  }
+  assert.equal(reported.length, 1);
+  assert.throws(reported[0], /handler bug/);
+});
+
+test("app listeners use register_listener and remove_listener", async () => {
+  const ipc = fakeBridge((command) => (command === "plugin:app|register_listener" ? 11 : null));
+  const seen = [];
+  const off = await tovira.app.onThemeChanged((message) => seen.push(message.payload));
+  const { handler } = ipc.calls[0].args;
+  assert.deepEqual(ipc.calls[0], { command: "plugin:app|register_listener", args: { event: "theme-changed", handler } });
+  ipc.deliver(handler, { event: "theme-changed", id: 11, payload: "dark" });
+  assert.deepEqual(seen, ["dark"]);
+  await off();
+  assert.deepEqual(ipc.calls[1], { command: "plugin:app|remove_listener", args: { event: "theme-changed", id: 11 } });
+  assert.equal(ipc.callbacks.size, 0);
+  await tovira.app.onQuitRequested(() => {});
+  assert.equal(ipc.calls[2].args.event, "quit-requested");
+});
