@@ -9,7 +9,7 @@
 set(rules
   "boost/|hub/"
   "sqlite3\\.h|sql_store/"
-  "(gtk|gdk|gdk-pixbuf|webkit2|jsc|X11)/|shell/gtk/"
+  "(gtk|gdk|gdk-pixbuf|webkit2|jsc|X11|libayatana-appindicator|libdbusmenu-glib)/|shell/gtk/"
   "(glib|glib-object|gio)(\\.h|/)|config/url.cpp,shell/,support/glib_handles.hpp")
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.hpp")

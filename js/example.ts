@@ -12,26 +12,34 @@ import {
   emitTo,
   getEmbeddedHubStatus,
   hasBridge,
+  image,
   invoke,
   kickCashDrawerLan,
   listen,
+  menu,
   once,
   openExternalUrl,
   openSecondaryWindow,
   path,
   printRawLan,
+  resources,
   startEmbeddedHub,
   stopEmbeddedHub,
+  tray,
   webview,
   windowQueries,
 } from "./tovira.js";
 import type {
+  ActivatedItem,
   CommandError,
   CommandName,
   EventMessage,
   HubInfo,
+  MenuItemInfo,
+  MenuItemSpec,
   Monitor,
   PrinterError,
+  Rid,
   Row,
   ShellWindowEvent,
   UnlistenFn,
@@ -106,6 +114,46 @@ const everyCommand: Record<CommandName, true> = {
   "plugin:event|unlisten": true,
   "plugin:event|emit": true,
   "plugin:event|emit_to": true,
+  "plugin:image|new": true,
+  "plugin:image|from_bytes": true,
+  "plugin:image|from_path": true,
+  "plugin:image|rgba": true,
+  "plugin:image|size": true,
+  "plugin:menu|new": true,
+  "plugin:menu|create_default": true,
+  "plugin:menu|append": true,
+  "plugin:menu|prepend": true,
+  "plugin:menu|insert": true,
+  "plugin:menu|remove": true,
+  "plugin:menu|remove_at": true,
+  "plugin:menu|items": true,
+  "plugin:menu|get": true,
+  "plugin:menu|text": true,
+  "plugin:menu|set_text": true,
+  "plugin:menu|is_enabled": true,
+  "plugin:menu|set_enabled": true,
+  "plugin:menu|is_checked": true,
+  "plugin:menu|set_checked": true,
+  "plugin:menu|set_accelerator": true,
+  "plugin:menu|set_icon": true,
+  "plugin:menu|set_as_app_menu": true,
+  "plugin:menu|set_as_window_menu": true,
+  "plugin:menu|popup": true,
+  "plugin:menu|set_as_help_menu_for_nsapp": true,
+  "plugin:menu|set_as_windows_menu_for_nsapp": true,
+  "plugin:tray|new": true,
+  "plugin:tray|get_by_id": true,
+  "plugin:tray|remove_by_id": true,
+  "plugin:tray|set_icon": true,
+  "plugin:tray|set_icon_as_template": true,
+  "plugin:tray|set_icon_with_as_template": true,
+  "plugin:tray|set_menu": true,
+  "plugin:tray|set_show_menu_on_left_click": true,
+  "plugin:tray|set_temp_dir_path": true,
+  "plugin:tray|set_title": true,
+  "plugin:tray|set_tooltip": true,
+  "plugin:tray|set_visible": true,
+  "plugin:resources|close": true,
 };
 
 function errorText(reason: unknown): string {
@@ -279,12 +327,75 @@ async function rawCalls(): Promise<void> {
   await invoke("check_printer_online", { printerIp: "10.0.0.9", port: "9100" });
 }
 
+async function nativeObjects(): Promise<void> {
+  const red: Rid = await image.create(new Uint8Array(4 * 4 * 4).fill(200), 4, 4);
+  const logo = await image.fromBytes(await (await fetch("/logo.png")).arrayBuffer());
+  const fromDisk = await image.fromPath("/usr/share/pixmaps/tovira.png");
+  const { width, height } = await image.size(logo);
+  const pixels: number[] = await image.rgba(red);
+  const items: MenuItemSpec[] = [
+    { id: "recall", text: "Recall ticket", accelerator: "CmdOrCtrl+R" },
+    { id: "sound", text: "Sound", checked: true },
+    { id: "logo", text: "About the kitchen", icon: logo },
+    { text: "Station", items: [{ id: "grill", text: "Grill" }, { predefined: "separator" }] },
+    { predefined: "quit" },
+  ];
+  const bar = await menu.create(items);
+  await menu.append(bar, { text: "Later", enabled: false });
+  await menu.prepend(bar, [{ text: "First" }]);
+  await menu.insert(bar, { text: "Second" }, 1);
+  const listed: MenuItemInfo[] = await menu.items(bar);
+  const grill: Rid | null = await menu.get(bar, "grill");
+  if (grill !== null) {
+    await menu.setText(grill, (await menu.text(grill)) + " 2");
+    await menu.setEnabled(grill, !(await menu.isEnabled(grill)));
+    await menu.setAccelerator(grill, "Alt+G");
+    await menu.setIcon(grill, fromDisk);
+  }
+  const sound = await menu.get(bar, "sound");
+  if (sound !== null) await menu.setChecked(sound, !(await menu.isChecked(sound)));
+  const removed = await menu.removeAt(bar, 0);
+  if (removed !== null) await menu.append(bar, removed);
+  if (listed[0]) await menu.remove(bar, listed[0].rid);
+  const previous: Rid | null = await menu.setAsWindowMenu(bar);
+  await menu.setAsAppMenu(await menu.createDefault());
+  await menu.setAsWindowMenu(null, "expo");
+  await menu.popup(bar, { at: { x: 10, y: 20 } });
+  await menu.popup(bar);
+  await menu.setAsHelpMenuForNsapp(bar).catch(errorText);
+  await menu.setAsWindowsMenuForNsapp(bar).catch(errorText);
+  const stopMenu = await menu.onActivated((message: EventMessage<ActivatedItem>) =>
+    console.log(message.payload.id, message.payload.rid),
+  );
+  try {
+    const icon = await tray.create({ id: "kitchen", icon: red, tooltip: "3 open", title: "Kitchen", menu: bar });
+    await tray.setIcon(icon, logo);
+    await tray.setIconAsTemplate(icon, false);
+    await tray.setIconWithAsTemplate(icon, null, false);
+    await tray.setMenu(icon, null);
+    await tray.setShowMenuOnLeftClick(icon, true);
+    await tray.setTempDirPath(icon, "/tmp/kds-tray");
+    await tray.setTitle(icon, null);
+    await tray.setTooltip(icon, "4 open");
+    await tray.setVisible(icon, true);
+    const stopClicks = await tray.onClick((message) => console.log(message.payload.id));
+    console.log(await tray.getById("kitchen"));
+    await tray.removeById("kitchen");
+    await stopClicks();
+  } catch (reason) {
+    if (reason === "no system tray is available on this desktop") console.log("no tray here");
+  }
+  await resources.close(bar);
+  await stopMenu();
+  console.log(width, height, pixels.length, previous);
+}
+
 export async function main(): Promise<void> {
   if (!hasBridge()) {
     console.warn("not running inside the Tovira workstation shell");
     return;
   }
-  const steps = [printing, hubAndSession, database, events, application, paths, windows, rawCalls];
+  const steps = [printing, hubAndSession, database, events, application, paths, windows, nativeObjects, rawCalls];
   for (const step of steps) {
     try {
       await step();

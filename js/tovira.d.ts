@@ -59,6 +59,64 @@ export interface WebviewInfo {
   windowLabel: string;
 }
 
+/** A page's native object (image, menu, menu item, tray icon): its resource id. */
+export type Rid = number;
+
+export type PredefinedItem =
+  | "copy"
+  | "cut"
+  | "paste"
+  | "select_all"
+  | "undo"
+  | "redo"
+  | "minimize"
+  | "maximize"
+  | "close_window"
+  | "quit"
+  | "about"
+  | "separator";
+
+interface ItemBase {
+  /** Reported back in "menu:activated". */
+  id?: string;
+  text: string;
+  enabled?: boolean;
+  /** Portable form, e.g. "CmdOrCtrl+Shift+P". */
+  accelerator?: string;
+}
+/** A menu item to add: a description, or the rid of an item that is in no menu. */
+export type MenuItemSpec =
+  | ItemBase
+  | (ItemBase & { checked: boolean })
+  | (ItemBase & { icon: Rid })
+  | (ItemBase & { items: MenuItemSpec[] })
+  | { predefined: PredefinedItem; text?: string }
+  | Rid;
+
+export type MenuItemKind = "normal" | "check" | "icon" | "submenu" | "predefined";
+
+export interface MenuItemInfo {
+  rid: Rid;
+  id: string | null;
+  kind: MenuItemKind;
+  text: string;
+}
+
+/** The payload of "menu:activated" and of "tray:click". */
+export interface ActivatedItem {
+  id: string | null;
+  rid: Rid;
+}
+
+export interface TrayOptions {
+  id?: string;
+  icon?: Rid;
+  tooltip?: string;
+  title?: string;
+  menu?: Rid;
+  showMenuOnLeftClick?: boolean;
+}
+
 export type BaseDirectory =
   | "appConfig"
   | "appData"
@@ -151,6 +209,27 @@ export type UnknownDirectoryError = `${string}unknown directory "${string}"`;
 /** A known directory this system has no place for. */
 export type DirectoryNotSetError = `directory "${string}" is not set on this system` | "the home directory is not known";
 export type InvalidEventNameError = `invalid event name "${string}": use letters, digits and - / : _ only`;
+export type ResourceError = `resource id ${number} not found` | `resource id ${number} is a ${string}, not a ${string}`;
+export type ImageError =
+  | ResourceError
+  | `image too large: ${string}`
+  | `invalid image${string}`
+  | "unsupported image format: give PNG, JPEG or ICO bytes"
+  | `cannot decode image: ${string}`
+  | `cannot read image file ${string}`
+  | `image file too large: ${string}`;
+export type MenuError =
+  | ResourceError
+  | `menu item ${number} ${string}`
+  | `invalid accelerator "${string}": ${string}`
+  | WindowNotFoundError;
+export type NoTrayError = "no system tray is available on this desktop";
+export type TrayError =
+  | ResourceError
+  | NoTrayError
+  | `a tray icon with id "${string}" already exists`
+  | `tray icon "${string}" not found`
+  | `cannot use ${string} for tray icons: ${string}`;
 
 export type SqlError =
   | `invalid connection url: ${string}`
@@ -259,6 +338,52 @@ export interface Commands {
   "plugin:event|unlisten": Command<{ event: EventName; eventId: number }, null, InvalidEventNameError>;
   "plugin:event|emit": Command<{ event: EventName; payload?: unknown }, null, InvalidEventNameError>;
   "plugin:event|emit_to": Command<{ target: string; event: EventName; payload?: unknown }, null, InvalidEventNameError>;
+
+  "plugin:image|new": Command<{ rgba: Byte[]; width: number; height: number }, Rid, ImageError>;
+  "plugin:image|from_bytes": Command<{ bytes: Byte[] }, Rid, ImageError>;
+  "plugin:image|from_path": Command<{ path: string }, Rid, ImageError>;
+  "plugin:image|rgba": Command<{ rid: Rid }, Byte[], ResourceError>;
+  "plugin:image|size": Command<{ rid: Rid }, Size, ResourceError>;
+
+  "plugin:menu|new": Command<{ items?: MenuItemSpec | MenuItemSpec[] }, Rid, MenuError>;
+  "plugin:menu|create_default": Command<NoArgs, Rid>;
+  "plugin:menu|append": Command<{ rid: Rid; items: MenuItemSpec | MenuItemSpec[] }, null, MenuError>;
+  "plugin:menu|prepend": Command<{ rid: Rid; items: MenuItemSpec | MenuItemSpec[] }, null, MenuError>;
+  "plugin:menu|insert": Command<{ rid: Rid; items: MenuItemSpec | MenuItemSpec[]; position?: number }, null, MenuError>;
+  "plugin:menu|remove": Command<{ rid: Rid; item: Rid }, null, MenuError>;
+  "plugin:menu|remove_at": Command<{ rid: Rid; position: number }, Rid | null, MenuError>;
+  "plugin:menu|items": Command<{ rid: Rid }, MenuItemInfo[], MenuError>;
+  "plugin:menu|get": Command<{ rid: Rid; id: string }, Rid | null, MenuError>;
+  "plugin:menu|text": Command<{ rid: Rid }, string, MenuError>;
+  "plugin:menu|set_text": Command<{ rid: Rid; text: string }, null, MenuError>;
+  "plugin:menu|is_enabled": Command<{ rid: Rid }, boolean, MenuError>;
+  "plugin:menu|set_enabled": Command<{ rid: Rid; enabled: boolean }, null, MenuError>;
+  "plugin:menu|is_checked": Command<{ rid: Rid }, boolean, MenuError>;
+  "plugin:menu|set_checked": Command<{ rid: Rid; checked: boolean }, null, MenuError>;
+  "plugin:menu|set_accelerator": Command<{ rid: Rid; accelerator: string | null }, null, MenuError>;
+  "plugin:menu|set_icon": Command<{ rid: Rid; icon: Rid | null }, null, MenuError>;
+  "plugin:menu|set_as_app_menu": Command<{ rid: Rid | null }, Rid | null, MenuError>;
+  "plugin:menu|set_as_window_menu": Command<{ rid: Rid | null; window?: string }, Rid | null, MenuError>;
+  "plugin:menu|popup": Command<{ rid: Rid; window?: string; at?: Position }, null, MenuError>;
+  /** Always rejects with NotSupportedError. */
+  "plugin:menu|set_as_help_menu_for_nsapp": Command<{ rid: Rid }, never, NotSupportedError>;
+  /** Always rejects with NotSupportedError. */
+  "plugin:menu|set_as_windows_menu_for_nsapp": Command<{ rid: Rid }, never, NotSupportedError>;
+
+  "plugin:tray|new": Command<TrayOptions, Rid, TrayError>;
+  "plugin:tray|get_by_id": Command<{ id: string }, Rid | null>;
+  "plugin:tray|remove_by_id": Command<{ id: string }, null, TrayError>;
+  "plugin:tray|set_icon": Command<{ rid: Rid; icon: Rid | null }, null, TrayError>;
+  "plugin:tray|set_icon_as_template": Command<{ rid: Rid; asTemplate: boolean }, null, TrayError>;
+  "plugin:tray|set_icon_with_as_template": Command<{ rid: Rid; icon: Rid | null; asTemplate: boolean }, null, TrayError>;
+  "plugin:tray|set_menu": Command<{ rid: Rid; menu: Rid | null }, null, TrayError>;
+  "plugin:tray|set_show_menu_on_left_click": Command<{ rid: Rid; onLeft: boolean }, null, TrayError>;
+  "plugin:tray|set_temp_dir_path": Command<{ rid: Rid; path: string }, null, TrayError>;
+  "plugin:tray|set_title": Command<{ rid: Rid; title: string | null }, null, TrayError>;
+  "plugin:tray|set_tooltip": Command<{ rid: Rid; tooltip: string | null }, null, TrayError>;
+  "plugin:tray|set_visible": Command<{ rid: Rid; visible: boolean }, null, TrayError>;
+
+  "plugin:resources|close": Command<{ rid: Rid }, null, ResourceError>;
 }
 
 export type CommandName = keyof Commands;
@@ -417,3 +542,67 @@ export interface WebviewQueries {
   internalToggleDevtools(): Promise<void>;
 }
 export const webview: WebviewQueries;
+
+export interface ResourceQueries {
+  close(rid: Rid): Promise<void>;
+}
+export const resources: ResourceQueries;
+
+export interface ImageQueries {
+  /** From 8-bit RGBA pixels, rows top to bottom (width × height × 4 bytes). */
+  create(rgba: PrintData, width: number, height: number): Promise<Rid>;
+  /** From the bytes of a PNG, JPEG or ICO file. */
+  fromBytes(bytes: PrintData): Promise<Rid>;
+  fromPath(path: string): Promise<Rid>;
+  rgba(rid: Rid): Promise<Byte[]>;
+  size(rid: Rid): Promise<Size>;
+}
+export const image: ImageQueries;
+
+export interface MenuQueries {
+  create(items?: MenuItemSpec | MenuItemSpec[]): Promise<Rid>;
+  createDefault(): Promise<Rid>;
+  append(rid: Rid, items: MenuItemSpec | MenuItemSpec[]): Promise<void>;
+  prepend(rid: Rid, items: MenuItemSpec | MenuItemSpec[]): Promise<void>;
+  insert(rid: Rid, items: MenuItemSpec | MenuItemSpec[], position?: number): Promise<void>;
+  remove(rid: Rid, item: Rid): Promise<void>;
+  removeAt(rid: Rid, position: number): Promise<Rid | null>;
+  items(rid: Rid): Promise<MenuItemInfo[]>;
+  get(rid: Rid, id: string): Promise<Rid | null>;
+  text(rid: Rid): Promise<string>;
+  setText(rid: Rid, text: string): Promise<void>;
+  isEnabled(rid: Rid): Promise<boolean>;
+  setEnabled(rid: Rid, enabled: boolean): Promise<void>;
+  isChecked(rid: Rid): Promise<boolean>;
+  setChecked(rid: Rid, checked: boolean): Promise<void>;
+  setAccelerator(rid: Rid, accelerator: string | null): Promise<void>;
+  setIcon(rid: Rid, icon: Rid | null): Promise<void>;
+  /** Answers the rid of the menu shown before, if it was this page's. */
+  setAsAppMenu(rid: Rid | null): Promise<Rid | null>;
+  setAsWindowMenu(rid: Rid | null, window?: string): Promise<Rid | null>;
+  popup(rid: Rid, options?: { window?: string; at?: Position }): Promise<void>;
+  /** Always rejects with NotSupportedError. */
+  setAsHelpMenuForNsapp(rid: Rid): Promise<never>;
+  /** Always rejects with NotSupportedError. */
+  setAsWindowsMenuForNsapp(rid: Rid): Promise<never>;
+  onActivated(handler: EventCallback<ActivatedItem>): Promise<UnlistenFn>;
+}
+export const menu: MenuQueries;
+
+export interface TrayQueries {
+  /** Rejects with NoTrayError where the desktop shows no tray icons. */
+  create(options?: TrayOptions): Promise<Rid>;
+  getById(id: string): Promise<Rid | null>;
+  removeById(id: string): Promise<void>;
+  setIcon(rid: Rid, icon: Rid | null): Promise<void>;
+  setIconAsTemplate(rid: Rid, asTemplate: boolean): Promise<void>;
+  setIconWithAsTemplate(rid: Rid, icon: Rid | null, asTemplate: boolean): Promise<void>;
+  setMenu(rid: Rid, menu: Rid | null): Promise<void>;
+  setShowMenuOnLeftClick(rid: Rid, onLeft: boolean): Promise<void>;
+  setTempDirPath(rid: Rid, path: string): Promise<void>;
+  setTitle(rid: Rid, title: string | null): Promise<void>;
+  setTooltip(rid: Rid, tooltip: string | null): Promise<void>;
+  setVisible(rid: Rid, visible: boolean): Promise<void>;
+  onClick(handler: EventCallback<ActivatedItem>): Promise<UnlistenFn>;
+}
+export const tray: TrayQueries;

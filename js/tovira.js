@@ -302,3 +302,68 @@ export const webview = Object.freeze({
   webviewSize: (label) => invoke("plugin:webview|webview_size", label === undefined ? {} : { label }),
   internalToggleDevtools: () => call("plugin:webview|internal_toggle_devtools"),
 });
+
+// ---- images, menus and tray icons ---------------------------------------------
+// Native objects are held by the calling page under a resource id (rid) and
+// freed by resources.close, or when the page navigates or its window closes.
+
+export const resources = Object.freeze({
+  close: (rid) => call("plugin:resources|close", { rid }),
+});
+
+export const image = Object.freeze({
+  /** From 8-bit RGBA pixels, rows top to bottom. */
+  create: (rgba, width, height) => invoke("plugin:image|new", { rgba: byteArray(rgba), width, height }),
+  /** From the bytes of a PNG, JPEG or ICO file. */
+  fromBytes: (bytes) => invoke("plugin:image|from_bytes", { bytes: byteArray(bytes) }),
+  fromPath: (p) => invoke("plugin:image|from_path", { path: p }),
+  rgba: (rid) => invoke("plugin:image|rgba", { rid }),
+  size: (rid) => invoke("plugin:image|size", { rid }),
+});
+
+export const menu = Object.freeze({
+  create: (items) => invoke("plugin:menu|new", items === undefined ? {} : { items }),
+  createDefault: () => invoke("plugin:menu|create_default", {}),
+  append: (rid, items) => call("plugin:menu|append", { rid, items }),
+  prepend: (rid, items) => call("plugin:menu|prepend", { rid, items }),
+  insert: (rid, items, position) =>
+    call("plugin:menu|insert", position === undefined ? { rid, items } : { rid, items, position }),
+  remove: (rid, item) => call("plugin:menu|remove", { rid, item }),
+  removeAt: (rid, position) => invoke("plugin:menu|remove_at", { rid, position }),
+  items: (rid) => invoke("plugin:menu|items", { rid }),
+  get: (rid, id) => invoke("plugin:menu|get", { rid, id }),
+  text: (rid) => invoke("plugin:menu|text", { rid }),
+  setText: (rid, text) => call("plugin:menu|set_text", { rid, text }),
+  isEnabled: (rid) => invoke("plugin:menu|is_enabled", { rid }),
+  setEnabled: (rid, enabled) => call("plugin:menu|set_enabled", { rid, enabled }),
+  isChecked: (rid) => invoke("plugin:menu|is_checked", { rid }),
+  setChecked: (rid, checked) => call("plugin:menu|set_checked", { rid, checked }),
+  setAccelerator: (rid, accelerator) => call("plugin:menu|set_accelerator", { rid, accelerator }),
+  setIcon: (rid, icon) => call("plugin:menu|set_icon", { rid, icon }),
+  setAsAppMenu: (rid) => invoke("plugin:menu|set_as_app_menu", { rid }),
+  setAsWindowMenu: (rid, window) =>
+    invoke("plugin:menu|set_as_window_menu", window === undefined ? { rid } : { rid, window }),
+  popup: (rid, options = {}) => call("plugin:menu|popup", { rid, ...options }),
+  setAsHelpMenuForNsapp: (rid) => call("plugin:menu|set_as_help_menu_for_nsapp", { rid }),
+  setAsWindowsMenuForNsapp: (rid) => call("plugin:menu|set_as_windows_menu_for_nsapp", { rid }),
+  /** Every activation of this page's menu items: {id, rid}. */
+  onActivated: (handler) => listen("menu:activated", handler),
+});
+
+export const tray = Object.freeze({
+  create: (options = {}) => invoke("plugin:tray|new", options),
+  getById: (id) => invoke("plugin:tray|get_by_id", { id }),
+  removeById: (id) => call("plugin:tray|remove_by_id", { id }),
+  setIcon: (rid, icon) => call("plugin:tray|set_icon", { rid, icon }),
+  setIconAsTemplate: (rid, asTemplate) => call("plugin:tray|set_icon_as_template", { rid, asTemplate }),
+  setIconWithAsTemplate: (rid, icon, asTemplate) =>
+    call("plugin:tray|set_icon_with_as_template", { rid, icon, asTemplate }),
+  setMenu: (rid, menuRid) => call("plugin:tray|set_menu", { rid, menu: menuRid }),
+  setShowMenuOnLeftClick: (rid, onLeft) => call("plugin:tray|set_show_menu_on_left_click", { rid, onLeft }),
+  setTempDirPath: (rid, p) => call("plugin:tray|set_temp_dir_path", { rid, path: p }),
+  setTitle: (rid, title) => call("plugin:tray|set_title", { rid, title }),
+  setTooltip: (rid, tooltip) => call("plugin:tray|set_tooltip", { rid, tooltip }),
+  setVisible: (rid, visible) => call("plugin:tray|set_visible", { rid, visible }),
+  /** The tray icon's menu was opened: {id, rid}. */
+  onClick: (handler) => listen("tray:click", handler),
+});

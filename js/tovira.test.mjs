@@ -26,6 +26,15 @@ const COMMANDS = new Set([
   ...["get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"].map(
     (c) => `plugin:webview|${c}`),
   ...["listen", "unlisten", "emit", "emit_to"].map((c) => `plugin:event|${c}`),
+  ...["new", "from_bytes", "from_path", "rgba", "size"].map((c) => `plugin:image|${c}`),
+  ...["new", "create_default", "append", "prepend", "insert", "remove", "remove_at", "items", "get",
+    "text", "set_text", "is_enabled", "set_enabled", "is_checked", "set_checked", "set_accelerator",
+    "set_icon", "set_as_app_menu", "set_as_window_menu", "popup", "set_as_help_menu_for_nsapp",
+    "set_as_windows_menu_for_nsapp"].map((c) => `plugin:menu|${c}`),
+  ...["new", "get_by_id", "remove_by_id", "set_icon", "set_icon_as_template",
+    "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+    "set_title", "set_tooltip", "set_visible"].map((c) => `plugin:tray|${c}`),
+  "plugin:resources|close",
 ]);
 
 // Answers every call with `answer(command, args)` (a value, or a thrown string
@@ -144,6 +153,22 @@ test("wrappers send the command names and arguments the shell expects", async ()
     [() => tovira.webview.webviewPosition("main"), "plugin:webview|webview_position", { label: "main" }],
     [() => tovira.webview.webviewSize(), "plugin:webview|webview_size", {}],
     [() => tovira.webview.internalToggleDevtools(), "plugin:webview|internal_toggle_devtools", undefined],
+    [() => tovira.image.create(new Uint8Array([1, 2, 3, 4]), 1, 1), "plugin:image|new", { rgba: [1, 2, 3, 4], width: 1, height: 1 }],
+    [() => tovira.image.fromBytes(new Uint8Array([137, 80]).buffer), "plugin:image|from_bytes", { bytes: [137, 80] }],
+    [() => tovira.image.fromPath("/a.png"), "plugin:image|from_path", { path: "/a.png" }],
+    [() => tovira.menu.create(), "plugin:menu|new", {}],
+    [() => tovira.menu.create([{ text: "A" }]), "plugin:menu|new", { items: [{ text: "A" }] }],
+    [() => tovira.menu.insert(7, { text: "B" }), "plugin:menu|insert", { rid: 7, items: { text: "B" } }],
+    [() => tovira.menu.insert(7, [3], 0), "plugin:menu|insert", { rid: 7, items: [3], position: 0 }],
+    [() => tovira.menu.setAsWindowMenu(7), "plugin:menu|set_as_window_menu", { rid: 7 }],
+    [() => tovira.menu.setAsWindowMenu(null, "expo"), "plugin:menu|set_as_window_menu", { rid: null, window: "expo" }],
+    [() => tovira.menu.popup(7, { at: { x: 1, y: 2 } }), "plugin:menu|popup", { rid: 7, at: { x: 1, y: 2 } }],
+    [() => tovira.menu.setAccelerator(7, null), "plugin:menu|set_accelerator", { rid: 7, accelerator: null }],
+    [() => tovira.tray.create({ id: "k", menu: 7 }), "plugin:tray|new", { id: "k", menu: 7 }],
+    [() => tovira.tray.setMenu(9, 7), "plugin:tray|set_menu", { rid: 9, menu: 7 }],
+    [() => tovira.tray.setShowMenuOnLeftClick(9, false), "plugin:tray|set_show_menu_on_left_click", { rid: 9, onLeft: false }],
+    [() => tovira.tray.setTempDirPath(9, "/tmp/t"), "plugin:tray|set_temp_dir_path", { rid: 9, path: "/tmp/t" }],
+    [() => tovira.resources.close(9), "plugin:resources|close", { rid: 9 }],
   ];
   for (const [run, command, args] of cases) {
     ipc.calls.length = 0;
@@ -169,7 +194,8 @@ test("every window query method maps to its own window command", async () => {
 
 test("the module uses only declared command names", async () => {
   const ipc = fakeBridge(() => 1);
-  const groups = [tovira.app, tovira.path, tovira.webview, tovira.currentWindow("x")];
+  const groups = [tovira.app, tovira.path, tovira.webview, tovira.currentWindow("x"), tovira.image,
+    tovira.menu, tovira.tray, tovira.resources];
   for (const group of groups) {
     for (const fn of Object.values(group)) {
       if (typeof fn !== "function") continue;
@@ -179,7 +205,7 @@ test("the module uses only declared command names", async () => {
   }
   assert.ok(ipc.calls.length > 40);
   for (const { command } of ipc.calls) assert.ok(COMMANDS.has(command), command);
-  assert.equal(COMMANDS.size, 65);
+  assert.equal(COMMANDS.size, 105);
 });
 
 test("answers and rejection texts pass through unchanged", async () => {

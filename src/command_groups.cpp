@@ -4,6 +4,7 @@
 #include "commands/program_commands.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/event_commands.hpp"
+#include "shell/native_objects.hpp"
 #include "shell/path_commands.hpp"
 #include "shell/webview_commands.hpp"
 #include "shell/window_commands.hpp"
@@ -19,6 +20,10 @@ void register_command_groups(calls::CommandRegistry& registry, const CommandGrou
   shell::register_webview_commands(registry, groups.windows);
   shell::register_event_commands(registry, groups.events);
   shell::register_path_commands(registry);
+  shell::register_image_commands(registry, groups.native);
+  shell::register_menu_commands(registry, groups.native);
+  shell::register_tray_commands(registry, groups.native);
+  shell::register_resources_commands(registry, groups.native);
 }
 
 }  // namespace tovira

@@ -8,6 +8,7 @@ class ProgramCommands;
 }
 namespace tovira::shell {
 class EventHub;
+struct NativeObjects;
 class WindowHost;
 }  // namespace tovira::shell
 namespace tovira::sql_store {
@@ -22,6 +23,8 @@ struct CommandGroups {
   sql_store::SqlStore& sql;
   shell::WindowHost& windows;
   shell::EventHub& events;
+  // Images, menus, tray icons and the pages' tables of them.
+  const shell::NativeObjects& native;
 };
 
 // Every group adds its rows: the program's ten commands, "sql", and the

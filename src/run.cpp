@@ -12,8 +12,10 @@
 #include "calls/command_scheduler.hpp"
 #include "command_groups.hpp"
 #include "commands/program_commands.hpp"
+#include "config/identity.hpp"
 #include "hub/hub.hpp"
 #include "shell/command_router.hpp"
+#include "shell/native_objects.hpp"
 #include "shell/permission_check.hpp"
 #include "shell/window_shell.hpp"
 #include "sql_store/sql_store.hpp"
@@ -58,8 +60,15 @@ int run(const config::ContextBuilder& build_context) {
 
   // Every command of every group: one row each, registered by its group.
   calls::CommandRegistry registry;
-  register_command_groups(registry,
-                          {program, sql, window_shell.window_host(), window_shell.events()});
+  const shell::NativeObjects native{window_shell.resources(),
+                                    window_shell.images(),
+                                    window_shell.menus(),
+                                    window_shell.trays(),
+                                    window_shell.window_host(),
+                                    window_shell.events(),
+                                    std::string(config::kProductName)};
+  register_command_groups(
+      registry, {program, sql, window_shell.window_host(), window_shell.events(), native});
 
   // Declared after everything its calls use, so it ends first: its command
   // thread runs what is queued, and it waits for calls still running.

@@ -456,6 +456,66 @@ async function emitPing() {
   }
 }
 
+// ---- menu bar and tray icon ----------------------------------------------------
+
+// What the stand-in's own menu items do, by item id.
+const menuActions = {
+  refresh: () => refresh(),
+  dispatch: () => dispatchTicket(),
+  clear: () => clearTickets(),
+  ping: () => emitPing(),
+  maximize: () => tovira.windowQueries.internalToggleMaximize(),
+  devtools: () => tovira.webview.internalToggleDevtools(),
+};
+
+// A 32 x 32 orange-red square for the tray icon.
+function trayPixels() {
+  const pixels = new Uint8Array(32 * 32 * 4);
+  for (let i = 0; i < pixels.length; i += 4) pixels.set([255, 56, 0, 255], i);
+  return pixels;
+}
+
+async function buildMenus() {
+  const states = [];
+  try {
+    const bar = await shell("plugin:menu|new", () => tovira.menu.create([
+      { text: "Kitchen", items: [
+        { id: "refresh", text: "Refresh tickets", accelerator: "CmdOrCtrl+R" },
+        { id: "dispatch", text: "Dispatch a test ticket", accelerator: "CmdOrCtrl+D" },
+        { id: "clear", text: "Clear tickets" },
+        { predefined: "separator" },
+        { id: "sound", text: "Sound on new tickets", checked: true },
+        { predefined: "quit" },
+      ] },
+      { text: "Edit", items: [{ predefined: "cut" }, { predefined: "copy" }, { predefined: "paste" }, { predefined: "select_all" }] },
+      { text: "View", items: [
+        { id: "maximize", text: "Maximize or restore", accelerator: "F11" },
+        { id: "devtools", text: "Developer tools", accelerator: "CmdOrCtrl+Shift+I" },
+        { id: "ping", text: "Emit a ping event" },
+      ] },
+    ]));
+    await shell("plugin:menu|set_as_window_menu", () => tovira.menu.setAsWindowMenu(bar));
+    await tovira.menu.onActivated((message) => {
+      logEvent(message);
+      const run = menuActions[message.payload.id];
+      if (run) Promise.resolve(run()).catch((reason) => logCall("menu item", errorText(reason), true));
+    });
+    states.push("menu bar built through the bridge");
+    try {
+      const icon = await shell("plugin:image|new", () => tovira.image.create(trayPixels(), 32, 32));
+      const trayMenu = await tovira.menu.create([{ id: "refresh", text: "Refresh tickets" }, { id: "dispatch", text: "Dispatch a test ticket" }]);
+      await shell("plugin:tray|new", () => tovira.tray.create({ id: "kds", icon, title: "Tovira KDS", tooltip: "Kitchen display", menu: trayMenu }));
+      await tovira.tray.onClick(logEvent);
+      states.push("tray icon shown");
+    } catch (reason) {
+      states.push(`no tray icon: ${errorText(reason)}`);
+    }
+  } catch (reason) {
+    states.push(`no menu bar: ${errorText(reason)}`);
+  }
+  $("native-state").textContent = states.join(" · ");
+}
+
 // ---- start ---------------------------------------------------------------------
 
 function tickClock() {
@@ -482,3 +542,4 @@ if (tovira.hasBridge()) setInterval(() => refresh(true), 3000);
 refreshWindow("at start");
 showAbout();
 listenToEvents();
+if (tovira.hasBridge()) buildMenus();

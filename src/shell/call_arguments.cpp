@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 namespace tovira::shell {
-namespace {
 
 Result<std::int64_t> required_integer(const calls::ArgumentReader& args, std::string_view key,
                                       std::int64_t least, std::int64_t most) {
@@ -25,7 +24,38 @@ Result<std::int64_t> required_integer(const calls::ArgumentReader& args, std::st
                                calls::describe_json_value(*value));
 }
 
-}  // namespace
+Result<std::optional<std::int64_t>> optional_integer(const calls::ArgumentReader& args,
+                                                     std::string_view key, std::int64_t least,
+                                                     std::int64_t most) {
+  if (TRY(args.optional_value(key)) == nullptr)
+    return std::optional<std::int64_t>();
+  return std::optional(TRY(required_integer(args, key, least, most)));
+}
+
+Result<std::optional<bool>> optional_bool(const calls::ArgumentReader& args, std::string_view key) {
+  const nlohmann::json* value = TRY(args.optional_value(key));
+  if (value == nullptr)
+    return std::optional<bool>();
+  if (!value->is_boolean())
+    return args.invalid(key, "expected a boolean, found " + calls::describe_json_value(*value));
+  return std::optional(value->get<bool>());
+}
+
+Result<bool> required_bool(const calls::ArgumentReader& args, std::string_view key) {
+  const auto value = TRY(optional_bool(args, key));
+  if (!value)
+    return args.invalid(key, "command " + std::string(args.command()) + " missing required key " +
+                                 std::string(key));
+  return *value;
+}
+
+Result<std::optional<std::uint64_t>> optional_id(const calls::ArgumentReader& args,
+                                                 std::string_view key) {
+  const auto id = TRY(optional_integer(args, key, 0, std::numeric_limits<std::int64_t>::max()));
+  if (!id)
+    return std::optional<std::uint64_t>();
+  return std::optional(static_cast<std::uint64_t>(*id));
+}
 
 Result<std::uint64_t> required_id(const calls::ArgumentReader& args, std::string_view key) {
   const auto id = TRY(required_integer(args, key, 0, std::numeric_limits<std::int64_t>::max()));

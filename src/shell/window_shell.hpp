@@ -13,6 +13,10 @@ namespace tovira::shell {
 
 class CommandRouter;
 class EventHub;
+class ImageDecoder;
+class MenuHost;
+class PageResources;
+class TrayHost;
 class WindowHost;
 
 // The native window shell: windows by label, each with one web view and the
@@ -29,6 +33,12 @@ class WindowShell {
   WindowHost& window_host();
   // The listeners of every window's page; lives as long as the shell.
   EventHub& events();
+  // The pages' native objects and what shows them; they live as long as
+  // the shell.
+  PageResources& resources();
+  const ImageDecoder& images();
+  MenuHost& menus();
+  TrayHost& trays();
 
   // Connects to the display. Fails with the reason when there is none.
   Status open_display();

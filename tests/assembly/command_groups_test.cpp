@@ -10,6 +10,8 @@
 #include "config/permission_table.hpp"
 #include "hub/hub.hpp"
 #include "shell/event_hub.hpp"
+#include "shell/native_objects.hpp"
+#include "shell/native_objects_double.hpp"
 #include "shell/permission_check.hpp"
 #include "shell/window_host_double.hpp"
 #include "sql_store/sql_store.hpp"
@@ -22,7 +24,7 @@ namespace {
 class CommandGroupsTest : public ::testing::Test {
  protected:
   CommandGroupsTest() {
-    register_command_groups(registry_, {program_, sql_, windows_, events_});
+    register_command_groups(registry_, {program_, sql_, windows_, events_, native_});
   }
 
   TaskPool tasks_;
@@ -34,6 +36,12 @@ class CommandGroupsTest : public ::testing::Test {
     void deliver_events(std::string_view, std::string) override {}
   } no_pages_;
   shell::EventHub events_{no_pages_};
+  shell::PageResources resources_;
+  shell::testing::ImageDecoderDouble images_;
+  shell::testing::MenuHostDouble menus_;
+  shell::testing::TrayHostDouble trays_;
+  const shell::NativeObjects native_{resources_, images_, menus_,      trays_,
+                                     windows_,   events_, "Tovira KDS"};
   calls::CommandRegistry registry_;
   const config::PermissionTable table_ = config::build_permission_table();
 };
@@ -47,7 +55,8 @@ TEST_F(CommandGroupsTest, NoRowExistsForACommandTheTableDoesNotGrant) {
 // Groups whose every granted command is built. A group joins this list in the
 // change that completes it.
 TEST_F(CommandGroupsTest, EveryCommandGrantedInACompleteGroupHasARow) {
-  for (const char* group : {"sql", "path", "app", "window", "webview", "event"}) {
+  for (const char* group :
+       {"sql", "path", "app", "window", "webview", "event", "image", "menu", "tray", "resources"}) {
     SCOPED_TRACE(group);
     EXPECT_EQ(shell::missing_commands(table_, registry_, group), std::vector<std::string>{});
   }

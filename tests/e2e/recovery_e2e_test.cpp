@@ -22,18 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until `done` holds, checking every 100 ms.
-template <class Done>
-bool eventually(std::chrono::seconds timeout, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
 // Runs a shell command and answers its standard output.
 std::string shell_output(const std::string& command) {
   std::string output;

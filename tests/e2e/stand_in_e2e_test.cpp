@@ -28,6 +28,11 @@ TEST(StandInE2eTest, MainWindowShowsTheStandInPage) {
   EXPECT_TRUE(std::regex_match(shown->value("hub_url", ""), std::regex(R"(http://[0-9.]+:4040)")))
       << shown->dump();
   EXPECT_NE(shown->value("log", "").find("get_embedded_hub_status"), std::string::npos);
+  // Its menu bar comes through the bridge; without a session bus there is no
+  // tray, and the page says why.
+  EXPECT_EQ(shown->value("native_state", ""),
+            "menu bar built through the bridge \u00b7 no tray icon: no system tray is available "
+            "on this desktop");
 
   const auto window = find_window(kMainTitle, std::chrono::seconds(30));
   ASSERT_TRUE(window.has_value()) << "no window titled exactly '" << kMainTitle << "'";

@@ -39,6 +39,19 @@ bool contains(const MonitorInfo& monitor, Position point) {
 
 GtkWindowHost::GtkWindowHost() {
   bridge_.events = &events_;
+  bridge_.page_gone = [this](std::string_view label) { page_gone(label); };
+  resources_.on_freed([this] { menus_.refresh(); });
+}
+
+void GtkWindowHost::page_gone(std::string_view label) {
+  events_.forget_window(label);
+  resources_.forget_window(label);
+}
+
+void GtkWindowHost::show_about(GtkWindow* parent) const {
+  gtk_show_about_dialog(parent, "program-name", config_->product_name.c_str(), "version",
+                        config_->version.c_str(), "logo-icon-name", config::kIdentifier.data(),
+                        nullptr);
 }
 
 GtkWindowHost::~GtkWindowHost() {
@@ -155,13 +168,15 @@ void GtkWindowHost::present_main() {
 
 void GtkWindowHost::close_all() {
   for (const auto& label : order_)
-    events_.forget_window(label);
+    page_gone(label);
   windows_.clear();
   order_.clear();
 }
 
-void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& router) {
+void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& router,
+                          std::function<void()> quit) {
   config_ = &config;
+  quit_ = std::move(quit);
   bridge_.router = &router;
   bridge_.app_origin = config.app_origin_parts;
   bridge_.product_name = config.product_name;
@@ -204,13 +219,15 @@ Status GtkWindowHost::open(config::WindowConfig settings) {
   auto window = std::make_unique<WebWindow>(settings, bridge_, [this, label] {
     windows_.erase(label);
     std::erase(order_, label);
-    events_.forget_window(label);
+    page_gone(label);
     // The program lives as long as one of its windows.
     if (windows_.empty())
       gtk_main_quit();
   });
   windows_.emplace(label, std::move(window));
   order_.push_back(label);
+  // The application's menu bar, if one is set, shows in new windows too.
+  menus_.redraw();
   return ok_status();
 }
 

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "config/app_config.hpp"
+#include "config/identity.hpp"
 #include "shell/event_hub.hpp"
+#include "shell/gtk/indicator_tray.hpp"
+#include "shell/gtk/menu_presenter.hpp"
+#include "shell/gtk/pixbuf_decoder.hpp"
 #include "shell/gtk/web_window.hpp"
+#include "shell/resource_table.hpp"
 #include "shell/window_host.hpp"
 
 namespace tovira::shell::gtk {
@@ -36,8 +41,16 @@ class GtkWindowHost final : public shell::WindowHost, public EventSink {
 
   void deliver_events(std::string_view window_label, std::string messages) override;
   EventHub& events() { return events_; }
+  PageResources& resources() { return resources_; }
+  const ImageDecoder& images() const { return images_; }
+  MenuHost& menus() { return menus_; }
+  TrayHost& trays() { return trays_; }
+  // The window labelled `label`; nullptr when there is none.
+  WebWindow* window(std::string_view label) { return find(label); }
 
-  void start(const config::AppConfig& config, const CommandRouter& router);
+  // `quit` ends the program as a signal does (the menus' Quit item).
+  void start(const config::AppConfig& config, const CommandRouter& router,
+             std::function<void()> quit);
   // Shows the main window and gives it the focus (a second launch asked).
   void present_main();
   // Closes every window, without ending the event loop.
@@ -50,16 +63,27 @@ class GtkWindowHost final : public shell::WindowHost, public EventSink {
   Status open(config::WindowConfig window);
 
   WebWindow* find(std::string_view label);
+  // The page of `label` is gone: its listeners and native objects go too.
+  void page_gone(std::string_view label);
+  void show_about(GtkWindow* parent) const;
   // The desktop's theme changed: every window's listeners, and the
   // application's, hear of it.
   static void on_theme_changed(GObject* settings, GParamSpec* property, gpointer self);
 
   const config::AppConfig* config_ = nullptr;
   EventHub events_{*this};
+  std::function<void()> quit_;
+  MenuPresenter menus_{*this, events_, [this] { quit_(); },
+                       [this](GtkWindow* parent) { show_about(parent); }};
+  PixbufDecoder images_;
+  IndicatorTrays trays_{menus_, std::string(config::kIdentifier)};
   BridgeTarget bridge_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   // Labels in the order the windows were made.
   std::vector<std::string> order_;
+  // Last, so that the pages' objects go first: tray icons and menus still
+  // reach the presenter while they are freed.
+  PageResources resources_;
 };
 
 }  // namespace tovira::shell::gtk

@@ -76,7 +76,9 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
   GtkWidget* overlay = gtk_overlay_new();
   gtk_container_add(GTK_CONTAINER(overlay), view);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), make_notice());
-  gtk_container_add(GTK_CONTAINER(window_), overlay);
+  layout_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(layout_), overlay, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), layout_);
   view_ = WEBKIT_WEB_VIEW(view);
   events_ = std::make_unique<EventPump>(view_);
   window_events_ = std::make_unique<WindowEvents>(window_, label_, *bridge_.events);
@@ -88,8 +90,9 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
         ledger_ = std::make_shared<ReplyLedger>();
       },
       [this] {
-        // A new document: the old one's listeners and undelivered events go.
-        bridge_.events->forget_window(label_);
+        // A new document: the old one's listeners, undelivered events and
+        // native objects go.
+        bridge_.page_gone(label_);
         events_->clear();
       });
   keeper_->load();
@@ -140,6 +143,41 @@ void WebWindow::show() {
 void WebWindow::focus() {
   if (window_ != nullptr)
     gtk_window_present(GTK_WINDOW(window_));
+}
+
+void WebWindow::set_menu_bar(GtkWidget* bar, GObjectPtr<GtkAccelGroup> accelerators) {
+  if (window_ == nullptr) {
+    if (bar != nullptr)
+      gtk_widget_destroy(bar);
+    return;
+  }
+  if (menu_bar_ != nullptr)
+    gtk_widget_destroy(menu_bar_);
+  if (accelerators_)
+    gtk_window_remove_accel_group(GTK_WINDOW(window_), accelerators_.get());
+  menu_bar_ = bar;
+  accelerators_ = std::move(accelerators);
+  if (accelerators_)
+    gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_.get());
+  if (menu_bar_ != nullptr) {
+    gtk_box_pack_start(GTK_BOX(layout_), menu_bar_, FALSE, FALSE, 0);
+    gtk_widget_show_all(menu_bar_);
+  }
+}
+
+void WebWindow::edit(const char* command) {
+  if (view_ != nullptr)
+    webkit_web_view_execute_editing_command(view_, command);
+}
+
+void WebWindow::minimize() {
+  if (window_ != nullptr)
+    gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+void WebWindow::close() {
+  if (window_ != nullptr)
+    gtk_window_close(GTK_WINDOW(window_));
 }
 
 void WebWindow::toggle_maximize() {
@@ -215,6 +253,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   window.window_events_.reset();
   window.events_.reset();
   window.view_ = nullptr;
+  window.menu_bar_ = nullptr;
   window.window_ = nullptr;
   // May delete the window: nothing of it is touched after this.
   auto closed = std::move(window.closed_);

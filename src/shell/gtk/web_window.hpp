@@ -34,6 +34,9 @@ struct BridgeTarget {
   std::string app_origin_text;
   // The listeners of every window's page.
   EventHub* events = nullptr;
+  // A window's page is gone (a new document, or the window closed): so are
+  // its listeners and its native objects.
+  std::function<void(std::string_view window)> page_gone;
 };
 
 // A top-level window with one web view and its own user content manager, so a
@@ -62,6 +65,16 @@ class WebWindow final {
   // `messages` is a JSON array of event messages for this window's page.
   void deliver_events(std::string messages);
 
+  // Shows `bar` (a GtkMenuBar, or nothing) above the page, with its
+  // accelerators working while the window has the focus.
+  void set_menu_bar(GtkWidget* bar, GObjectPtr<GtkAccelGroup> accelerators);
+  // Runs an editing command ("Copy", ...) in the page.
+  void edit(const char* command);
+  void minimize();
+  // Asks the window to close, as its close button does.
+  void close();
+  GtkWindow* gtk_window() const { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }
+
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
@@ -88,6 +101,10 @@ class WebWindow final {
   std::unique_ptr<WindowEvents> window_events_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;
+  // The window's content: the menu bar, when there is one, above the page.
+  GtkWidget* layout_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  GObjectPtr<GtkAccelGroup> accelerators_;
   // The last calling origin and how it was classified.
   std::string last_frame_origin_;
   config::ContentKind last_kind_ = config::ContentKind::Remote;

@@ -30,6 +30,22 @@ EventHub& WindowShell::events() {
   return impl_->host.events();
 }
 
+PageResources& WindowShell::resources() {
+  return impl_->host.resources();
+}
+
+const ImageDecoder& WindowShell::images() {
+  return impl_->host.images();
+}
+
+MenuHost& WindowShell::menus() {
+  return impl_->host.menus();
+}
+
+TrayHost& WindowShell::trays() {
+  return impl_->host.trays();
+}
+
 Status WindowShell::open_display() {
   if (!gtk_init_check(nullptr, nullptr))
     return Error{"cannot open the display"};
@@ -96,7 +112,7 @@ Result<WindowShell::Ending> WindowShell::run(const config::GeneratedContext& con
       config::kIconSize, config::kIconSize * 4, nullptr, nullptr));
   gtk_window_set_default_icon(icon.get());
 
-  impl_->host.start(context.config, router);
+  impl_->host.start(context.config, router, [host = &impl_->host] { end_on_signal(host); });
   for (const auto& window : context.config.windows) {
     if (!window.create_at_start)
       continue;

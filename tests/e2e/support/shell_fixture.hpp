@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/support/shell_process.hpp"
@@ -81,6 +83,18 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<TestSite> app_site_;
   std::unique_ptr<ShellProcess> shell_;
 };
+
+// Waits until `done` holds, checking every 100 ms.
+template <class Done>
+bool eventually(std::chrono::seconds timeout, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
 
 // JS source of a JSON value, for building arguments from C++ values.
 std::string js(const Json& value);

@@ -69,12 +69,14 @@ post("loaded", { href: location.href, bridge: typeof window.__TOVIRA_IPC__ === "
 constexpr const char* kStandInReporter = R"html(<script>
 (async () => {
   const text = (id) => document.getElementById(id).textContent;
-  for (let i = 0; i < 300 && !/running|stopped/i.test(text("hub-state")); i++)
+  const shown = () => /running|stopped/i.test(text("hub-state")) && text("native-state") !== "\u2014";
+  for (let i = 0; i < 300 && !shown(); i++)
     await new Promise((resolve) => setTimeout(resolve, 100));
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   await fetch(`/report?path=${encodeURIComponent(location.pathname)}`, {
     method: "POST",
-    body: JSON.stringify({ hub_state: text("hub-state"), hub_url: text("hub-url"), log: text("log") }),
+    body: JSON.stringify({ hub_state: text("hub-state"), hub_url: text("hub-url"), log: text("log"),
+                           native_state: text("native-state") }),
   });
 })();
 </script>

@@ -1,0 +1,87 @@
+#include <nlohmann/json.hpp>
+
+#include "shell/call_arguments.hpp"
+#include "shell/image.hpp"
+#include "shell/native_objects.hpp"
+#include "shell/window_host.hpp"
+
+namespace tovira::shell {
+
+namespace {
+
+using calls::ArgumentReader;
+using calls::Call;
+
+// Any size is read; check_image_size then says why one is refused.
+constexpr std::int64_t kAnySide = std::int64_t{1} << 40;
+
+// Decoding may take a while for a large image: it runs on the task pool, and
+// only the table, which lives on the UI thread, is reached from there.
+void decoding_command(calls::CommandRegistry& registry, const NativeObjects& native,
+                      const char* command,
+                      std::function<Result<std::shared_ptr<Image>>(const ArgumentReader&)> decode) {
+  registry.add({calls::group_command_name("image", command), calls::RunsOn::task_pool,
+                [native, command, decode = std::move(decode)](Call call) {
+                  auto image = decode(ArgumentReader(command, call.payload));
+                  if (!image) {
+                    call.reply(Error{image.error()});
+                    return;
+                  }
+                  native.windows.post_to_ui([native, window = std::move(call.window_label),
+                                             reply = std::move(call.reply),
+                                             image = std::move(image).value()]() mutable {
+                    reply(JsonText{std::to_string(native.resources.add(window, image))});
+                  });
+                }});
+}
+
+std::string bytes_json(const std::vector<std::uint8_t>& bytes) {
+  std::string text;
+  text.reserve(bytes.size() * 4 + 2);
+  text += '[';
+  for (const std::uint8_t byte : bytes) {
+    text += std::to_string(byte);
+    text += ',';
+  }
+  if (text.size() > 1)
+    text.pop_back();
+  text += ']';
+  return text;
+}
+
+}  // namespace
+
+void register_image_commands(calls::CommandRegistry& registry, const NativeObjects& native) {
+  const auto add = [&registry](const char* command, UiCommand run) {
+    add_ui_command(registry, "image", command, std::move(run));
+  };
+  add("new", [native](const ArgumentReader& args, const Call& call) -> Answer {
+    const auto width = TRY(required_integer(args, "width", 0, kAnySide));
+    const auto height = TRY(required_integer(args, "height", 0, kAnySide));
+    // Refused before the pixels are copied out of the arguments.
+    TRY(check_image_size(width, height));
+    auto image = TRY(make_image(width, height, TRY(args.byte_array("rgba"))));
+    return JsonText{std::to_string(native.resources.add(call.window_label, std::move(image)))};
+  });
+  decoding_command(registry, native, "from_bytes",
+                   [native](const ArgumentReader& args) -> Result<std::shared_ptr<Image>> {
+                     return native.images.decode(TRY(args.byte_array("bytes")));
+                   });
+  decoding_command(registry, native, "from_path",
+                   [native](const ArgumentReader& args) -> Result<std::shared_ptr<Image>> {
+                     return read_image_file(native.images, TRY(args.required_string("path")));
+                   });
+  add("rgba", [native](const ArgumentReader& args, const Call& call) -> Answer {
+    const auto image =
+        TRY(native.resources.get<Image>(call.window_label, TRY(required_id(args, "rid"))));
+    return JsonText{bytes_json(image->rgba())};
+  });
+  add("size", [native](const ArgumentReader& args, const Call& call) -> Answer {
+    const auto image =
+        TRY(native.resources.get<Image>(call.window_label, TRY(required_id(args, "rid"))));
+    return JsonText{"{\"width\":" + std::to_string(image->width()) +
+                    ",\"height\":" + std::to_string(image->height()) + "}"};
+  });
+}
+
+}  // namespace tovira::shell

@@ -1,0 +1,138 @@
+#include "shell/menu_model.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "support/json_text.hpp"
+
+namespace tovira::shell {
+
+void MenuContainer::insert(std::size_t position, std::shared_ptr<MenuItem> item) {
+  item->parent = this;
+  const auto at = items_.begin() + static_cast<std::ptrdiff_t>(std::min(position, items_.size()));
+  items_.insert(at, std::move(item));
+}
+
+bool MenuContainer::remove(const MenuItem& item) {
+  const auto found = std::find_if(items_.begin(), items_.end(),
+                                  [&](const auto& held) { return held.get() == &item; });
+  if (found == items_.end())
+    return false;
+  (*found)->parent = nullptr;
+  items_.erase(found);
+  return true;
+}
+
+std::vector<ResourceId> MenuContainer::descendants() const {
+  std::vector<ResourceId> all;
+  for (const auto& item : items_) {
+    all.push_back(item->rid());
+    const auto below = item->descendants();
+    all.insert(all.end(), below.begin(), below.end());
+  }
+  return all;
+}
+
+void MenuContainer::release_items() {
+  for (const auto& item : items_)
+    item->parent = nullptr;
+  items_.clear();
+}
+
+void MenuItem::closing() {
+  if (parent != nullptr)
+    parent->remove(*this);
+  release_items();
+}
+
+bool MenuItem::is_or_is_inside(const MenuItem& item) const {
+  for (const MenuItem* at = this; at != nullptr; at = dynamic_cast<const MenuItem*>(at->parent)) {
+    if (at == &item)
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+struct PredefinedName {
+  Predefined item;
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr std::array<PredefinedName, 12> kPredefined{{
+    {Predefined::copy, "copy", "Copy"},
+    {Predefined::cut, "cut", "Cut"},
+    {Predefined::paste, "paste", "Paste"},
+    {Predefined::select_all, "select_all", "Select All"},
+    {Predefined::undo, "undo", "Undo"},
+    {Predefined::redo, "redo", "Redo"},
+    {Predefined::minimize, "minimize", "Minimize"},
+    {Predefined::maximize, "maximize", "Maximize"},
+    {Predefined::close_window, "close_window", "Close Window"},
+    {Predefined::quit, "quit", "Quit"},
+    {Predefined::about, "about", "About"},
+    {Predefined::separator, "separator", ""},
+}};
+
+}  // namespace
+
+std::optional<Predefined> predefined_from_name(std::string_view name) {
+  for (const auto& entry : kPredefined) {
+    if (entry.name == name)
+      return entry.item;
+  }
+  return std::nullopt;
+}
+
+std::string_view predefined_name(Predefined item) {
+  return kPredefined[static_cast<std::size_t>(item)].name;
+}
+
+std::string predefined_text(Predefined item, std::string_view product_name) {
+  const std::string text(kPredefined[static_cast<std::size_t>(item)].text);
+  if (item == Predefined::quit || item == Predefined::about)
+    return text + " " + std::string(product_name);
+  return text;
+}
+
+std::string_view kind_name(MenuItemKind kind) {
+  switch (kind) {
+    case MenuItemKind::normal:
+      return "normal";
+    case MenuItemKind::check:
+      return "check";
+    case MenuItemKind::icon:
+      return "icon";
+    case MenuItemKind::submenu:
+      return "submenu";
+    case MenuItemKind::predefined:
+      return "predefined";
+  }
+  return "normal";
+}
+
+std::shared_ptr<MenuItem> find_item(const MenuContainer& container, std::string_view id) {
+  for (const auto& item : container.items()) {
+    if (item->id == id)
+      return item;
+    if (auto below = find_item(*item, id))
+      return below;
+  }
+  return nullptr;
+}
+
+std::string items_json(const MenuContainer& container) {
+  std::string list = "[";
+  for (const auto& item : container.items()) {
+    list += list.size() > 1 ? "," : "";
+    list += "{\"rid\":" + std::to_string(item->rid()) +
+            ",\"id\":" + (item->id ? json_string(*item->id) : std::string("null")) +
+            ",\"kind\":" + json_string(kind_name(item->kind)) +
+            ",\"text\":" + json_string(item->text) + "}";
+  }
+  return list + "]";
+}
+
+}  // namespace tovira::shell

@@ -1,0 +1,352 @@
+// Images, menus, tray icons and the pages' tables of them, from the main
+// window's page, checked against gdk-pixbuf, the X server and a status area on
+// a session bus of the test's own.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/support/session_bus.hpp"
+#include "e2e/support/shell_fixture.hpp"
+#include "e2e/support/status_notifier_watcher.hpp"
+#include "e2e/support/x_window.hpp"
+
+namespace tovira::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A PNG of `width` × `height` pixels whose bytes count up from `first`, and
+// the pixels themselves.
+struct Png {
+  std::vector<std::uint8_t> file;
+  std::vector<std::uint8_t> rgba;
+};
+
+Png make_png(int width, int height, std::uint8_t first = 0) {
+  Png png;
+  png.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < png.rgba.size(); ++i)
+    png.rgba[i] = static_cast<std::uint8_t>(first + i);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(png.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width,
+                                               height, width * 4, nullptr, nullptr);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr))
+    png.file.assign(buffer, buffer + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return png;
+}
+
+Json bytes_json(const std::vector<std::uint8_t>& bytes) {
+  return Json(bytes);
+}
+
+// Runs xdotool on the test's display.
+bool xdotool(const std::string& arguments) {
+  return std::system(("xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Keeps what the page's listeners of `event` hear in window.heard[event].
+std::string record(const std::string& event) {
+  return "window.heard = window.heard || {};\n"
+         "await call('plugin:event|listen', {event: '" +
+         event +
+         "', handler: window.__TOVIRA_IPC__.transformCallback((m) => {\n"
+         "  (window.heard['" +
+         event + "'] = window.heard['" + event + "'] || []).push(m.payload); })});\n";
+}
+
+class NativeGroupsE2eTest : public ShellTest {
+ protected:
+  // What the page's listeners of `event` have heard, once there are `count`.
+  Json heard(const std::string& event, std::size_t count = 1) {
+    return run("for (let i = 0; i < 100 && ((window.heard || {})['" + event +
+               "'] || []).length < " + std::to_string(count) +
+               "; ++i) await sleep(50);\n"
+               "return (window.heard || {})['" +
+               event + "'] || [];");
+  }
+  int webview_top() { return call("plugin:webview|webview_position")["value"].value("y", -1); }
+};
+
+TEST_F(NativeGroupsE2eTest, ImagesComeFromPixelsPngFilesAndPaths) {
+  const auto png = make_png(3, 2, 7);
+  ASSERT_FALSE(png.file.empty());
+  const auto file = home_.root() / "logo.png";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.file.data()),
+             static_cast<std::streamsize>(png.file.size()));
+  const auto made = run(
+      "const fromPixels = await call('plugin:image|new', {rgba: " + bytes_json(png.rgba).dump() +
+      ", width: 3, height: 2});\n"
+      "const fromBytes = await call('plugin:image|from_bytes', {bytes: " +
+      bytes_json(png.file).dump() +
+      "});\n"
+      "const fromPath = await call('plugin:image|from_path', {path: " +
+      js(file.string()) +
+      "});\n"
+      "const out = [];\n"
+      "for (const image of [fromPixels, fromBytes, fromPath]) {\n"
+      "  if (!image.ok) { out.push(image); continue; }\n"
+      "  out.push({size: (await call('plugin:image|size', {rid: image.value})).value,\n"
+      "            rgba: (await call('plugin:image|rgba', {rid: image.value})).value});\n"
+      "}\n"
+      "return out;");
+  ASSERT_EQ(made.size(), 3u) << made.dump();
+  for (const auto& image : made) {
+    EXPECT_EQ(image["size"], (Json{{"width", 3}, {"height", 2}})) << image.dump();
+    EXPECT_EQ(image["rgba"], bytes_json(png.rgba));
+  }
+
+  const auto too_wide = make_png(20000, 1);
+  expect_cases({
+      {{"plugin:image|from_bytes", "{bytes: " + bytes_json(too_wide.file).dump() + "}"},
+       Expected::rejects("image too large: 20000 x 1 pixels, at most 16384 on a side")},
+      {{"plugin:image|new", R"({"rgba":[],"width":8192,"height":8193})"},
+       Expected::rejects("image too large: 8192 x 8193 pixels need 268468224 bytes of RGBA, "
+                         "at most 67108864")},
+      {{"plugin:image|from_bytes", R"({"bytes":[71,73,70,56,57,97,1,0,1,0]})"},
+       Expected::rejects("unsupported image format: give PNG, JPEG or ICO bytes")},
+      {{"plugin:image|from_bytes",
+        "{bytes: " + bytes_json({png.file.begin(), png.file.begin() + 40}).dump() + "}"},
+       Expected::rejects_starting("cannot decode image: ")},
+      {{"plugin:image|from_path", R"({"path":"/nowhere/logo.png"})"},
+       Expected::rejects("cannot read image file /nowhere/logo.png: No such file or directory")},
+  });
+}
+
+TEST_F(NativeGroupsE2eTest, AWindowMenuBarIsShownAndItsItemsReachThePage) {
+  const auto window = find_window(kMainTitle, 60s);
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(webview_top(), 0);
+  const auto menu =
+      run(record("menu:activated") +
+          "const menu = await call('plugin:menu|new', {items: [{text: 'Orders', items: [\n"
+          "  {id: 'open', text: 'Open', accelerator: 'CmdOrCtrl+Shift+P'},\n"
+          "  {id: 'bump', text: 'Bump', checked: false}]}]});\n"
+          "const shown = await call('plugin:menu|set_as_window_menu', {rid: menu.value});\n"
+          "return [menu, shown];");
+  ASSERT_EQ(menu[1], (Json{{"ok", true}, {"value", nullptr}})) << menu.dump();
+  const auto rid = menu[0]["value"];
+  // The page now starts below the menu bar.
+  ASSERT_TRUE(eventually(10s, [&] { return webview_top() > 0; }));
+
+  // The accelerator works while the window has the focus.
+  ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window->id)));
+  ASSERT_TRUE(xdotool("key --clearmodifiers ctrl+shift+p"));
+  const auto opened = heard("menu:activated");
+  ASSERT_EQ(opened.size(), 1u) << "the accelerator did not activate the item";
+  EXPECT_EQ(opened[0]["id"], "open");
+  const auto open_rid = call("plugin:menu|get", "{rid: " + rid.dump() + ", id: 'open'}")["value"];
+  EXPECT_EQ(opened[0]["rid"], open_rid);
+
+  // A click on the bar opens its menu, a window of its own on the X server;
+  // the keyboard then picks the second item.
+  MapWatcher maps;
+  ASSERT_TRUE(xdotool("mousemove " + std::to_string(window->x + 20) + " " +
+                      std::to_string(window->y + 10) + " click 1"));
+  ASSERT_TRUE(eventually(10s, [&] { return maps.windows_mapped() > 0; })) << "no menu opened";
+  ASSERT_TRUE(xdotool("key Down Down Return"));
+  const auto bumped = heard("menu:activated", 2);
+  ASSERT_EQ(bumped.size(), 2u) << bumped.dump();
+  EXPECT_EQ(bumped[1]["id"], "bump");
+  const auto bump_rid = bumped[1]["rid"];
+  expect_cases({
+      {{"plugin:menu|is_checked", "{rid: " + bump_rid.dump() + "}"}, Expected::resolves(true)},
+      {{"plugin:menu|set_as_window_menu", "{rid: null}"}, Expected::resolves(rid)},
+  });
+  EXPECT_TRUE(eventually(10s, [&] { return webview_top() == 0; }));
+}
+
+TEST_F(NativeGroupsE2eTest, TheDefaultMenuHasTheApplicationEditAndWindowMenus) {
+  const auto items =
+      run("const menu = (await call('plugin:menu|create_default')).value;\n"
+          "const top = (await call('plugin:menu|items', {rid: menu})).value;\n"
+          "const out = [];\n"
+          "for (const item of top) out.push([item.text, (await call('plugin:menu|items', "
+          "{rid: item.rid})).value.map((i) => i.kind + ':' + i.text)]);\n"
+          "await call('plugin:menu|set_as_app_menu', {rid: menu});\n"
+          "return out;");
+  EXPECT_EQ(items, Json::parse(R"([
+    ["Tovira KDS", ["predefined:About Tovira KDS", "predefined:", "predefined:Quit Tovira KDS"]],
+    ["Edit", ["predefined:Undo", "predefined:Redo", "predefined:", "predefined:Cut",
+              "predefined:Copy", "predefined:Paste", "predefined:Select All"]],
+    ["Window", ["predefined:Minimize", "predefined:Maximize", "predefined:",
+                "predefined:Close Window"]]])"));
+  // As the application menu it shows in every window, later ones too.
+  EXPECT_TRUE(eventually(10s, [&] { return webview_top() > 0; }));
+  expect_outcome(call("open_secondary_window", R"({"label":"expo","title":"Expo","url":"/expo"})"),
+                 Expected::resolves(nullptr));
+  ASSERT_TRUE(app_site_->wait_loads("/expo", 1, 60s));
+  EXPECT_TRUE(eventually(10s, [&] {
+    return call("plugin:webview|webview_position", R"({"label":"expo"})")["value"].value("y", 0) >
+           0;
+  }));
+}
+
+TEST_F(NativeGroupsE2eTest, APagesObjectsGoWhenItNavigates) {
+  const auto made = run(
+      "const image = await call('plugin:image|new', {rgba: [1, 2, 3, 4], width: 1, height: 1});\n"
+      "const menu = await call('plugin:menu|new', {items: [{text: 'Orders'}]});\n"
+      "await call('plugin:menu|set_as_window_menu', {rid: menu.value});\n"
+      "return [image.value, menu.value];");
+  ASSERT_EQ(made.size(), 2u) << made.dump();
+  ASSERT_TRUE(eventually(10s, [&] { return webview_top() > 0; }));
+  run("setTimeout(() => location.reload(), 300); return null;");
+  ASSERT_TRUE(app_site_->wait_loads("/kds", 2, 60s));
+  const std::string image = made[0].dump();
+  const std::string menu = made[1].dump();
+  expect_cases({
+      {{"plugin:image|size", "{rid: " + image + "}"},
+       Expected::rejects("resource id " + image + " not found")},
+      {{"plugin:menu|items", "{rid: " + menu + "}"},
+       Expected::rejects("resource id " + menu + " not found")},
+      {{"plugin:resources|close", "{rid: " + image + "}"},
+       Expected::rejects("resource id " + image + " not found")},
+  });
+  // Its menu bar went with it.
+  EXPECT_TRUE(eventually(10s, [&] { return webview_top() == 0; }));
+}
+
+TEST_F(NativeGroupsE2eTest, WithoutASessionBusThereIsNoTray) {
+  expect_cases({
+      {{"plugin:tray|new", R"({"id":"kitchen","title":"Kitchen"})"},
+       Expected::rejects("no system tray is available on this desktop")},
+      {{"plugin:tray|get_by_id", R"({"id":"kitchen"})"}, Expected::resolves(nullptr)},
+  });
+}
+
+TEST_F(NativeGroupsE2eTest, ASecondaryWindowMayCallNoneOfTheGroups) {
+  expect_outcome(call("open_secondary_window", R"({"label":"expo","title":"Expo","url":"/expo"})"),
+                 Expected::resolves(nullptr));
+  ASSERT_TRUE(app_site_->wait_loads("/expo", 1, 60s));
+  const char* const commands[] = {"image|from_bytes",
+                                  "image|from_path",
+                                  "image|new",
+                                  "image|rgba",
+                                  "image|size",
+                                  "menu|append",
+                                  "menu|create_default",
+                                  "menu|get",
+                                  "menu|insert",
+                                  "menu|is_checked",
+                                  "menu|is_enabled",
+                                  "menu|items",
+                                  "menu|new",
+                                  "menu|popup",
+                                  "menu|prepend",
+                                  "menu|remove",
+                                  "menu|remove_at",
+                                  "menu|set_accelerator",
+                                  "menu|set_as_app_menu",
+                                  "menu|set_as_help_menu_for_nsapp",
+                                  "menu|set_as_window_menu",
+                                  "menu|set_as_windows_menu_for_nsapp",
+                                  "menu|set_checked",
+                                  "menu|set_enabled",
+                                  "menu|set_icon",
+                                  "menu|set_text",
+                                  "menu|text",
+                                  "tray|get_by_id",
+                                  "tray|new",
+                                  "tray|remove_by_id",
+                                  "tray|set_icon",
+                                  "tray|set_icon_as_template",
+                                  "tray|set_icon_with_as_template",
+                                  "tray|set_menu",
+                                  "tray|set_show_menu_on_left_click",
+                                  "tray|set_temp_dir_path",
+                                  "tray|set_title",
+                                  "tray|set_tooltip",
+                                  "tray|set_visible",
+                                  "resources|close"};
+  std::vector<CallCase> cases;
+  for (const char* command : commands) {
+    const std::string name = std::string("plugin:") + command;
+    cases.push_back({{name, "{}"}, Expected::rejects("Command " + name + " not allowed by ACL")});
+  }
+  ASSERT_EQ(cases.size(), 40u);
+  expect_cases(cases, "/expo");
+}
+
+// A status area on a session bus of the test's own.
+class TrayE2eTest : public NativeGroupsE2eTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon could not be started";
+    session_bus_ = bus_.address();
+    NativeGroupsE2eTest::SetUp();
+  }
+  SessionBus bus_;
+};
+
+TEST_F(TrayE2eTest, ATrayIconShowsItsTitleTooltipIconAndMenuToTheStatusArea) {
+  // Nothing shows tray icons yet.
+  expect_outcome(call("plugin:tray|new", R"({"id":"kitchen"})"),
+                 Expected::rejects("no system tray is available on this desktop"));
+
+  StatusNotifierWatcher area(bus_.address());
+  ASSERT_TRUE(area.ready());
+  const auto made =
+      run(record("menu:activated") + record("tray:click") +
+          "const icon = await call('plugin:image|new', {rgba: Array(16).fill(200), width: 2, "
+          "height: 2});\n"
+          "const menu = await call('plugin:menu|new', {items: [{id: 'recall', text: 'Recall "
+          "ticket'}]});\n"
+          "return await call('plugin:tray|new', {id: 'kitchen', title: 'Kitchen', tooltip: '3 open "
+          "tickets', icon: icon.value, menu: menu.value});");
+  ASSERT_TRUE(made.value("ok", false)) << made.dump();
+  const auto tray = made["value"];
+  const auto item = area.wait_for_item(0, 30s);
+  ASSERT_TRUE(item.has_value()) << "the icon never registered";
+
+  EXPECT_EQ(area.property(*item, "Title"), "Kitchen");
+  EXPECT_EQ(area.property(*item, "IconAccessibleDesc"), "3 open tickets");
+  const auto icon_file = area.property(*item, "IconName").value_or("");
+  EXPECT_TRUE(icon_file.ends_with(".png") && std::filesystem::exists(icon_file)) << icon_file;
+  std::optional<int> recall;
+  ASSERT_TRUE(eventually(10s, [&] {
+    for (const auto& entry : area.menu(*item)) {
+      if (entry.label == "Recall ticket")
+        recall = entry.id;
+    }
+    return recall.has_value();
+  }));
+
+  ASSERT_TRUE(area.click(*item, *recall));
+  const auto activated = heard("menu:activated");
+  ASSERT_EQ(activated.size(), 1u);
+  EXPECT_EQ(activated[0]["id"], "recall");
+  ASSERT_TRUE(area.about_to_show(*item));
+  const auto clicked = heard("tray:click");
+  ASSERT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(clicked[0], (Json{{"id", "kitchen"}, {"rid", tray}}));
+
+  expect_cases({
+      {{"plugin:tray|get_by_id", R"({"id":"kitchen"})"}, Expected::resolves(tray)},
+      {{"plugin:tray|new", R"({"id":"kitchen"})"},
+       Expected::rejects("a tray icon with id \"kitchen\" already exists")},
+      {{"plugin:tray|set_title", "{rid: " + tray.dump() + ", title: 'Grill'}"},
+       Expected::resolves(nullptr)},
+      {{"plugin:tray|set_icon_as_template", "{rid: " + tray.dump() + ", asTemplate: true}"},
+       Expected::resolves(nullptr)},
+  });
+  EXPECT_TRUE(eventually(10s, [&] { return area.property(*item, "Title") == "Grill"; }));
+
+  expect_outcome(call("plugin:tray|remove_by_id", R"({"id":"kitchen"})"),
+                 Expected::resolves(nullptr));
+  EXPECT_TRUE(eventually(10s, [&] { return !area.property(*item, "Title").has_value(); }))
+      << "the removed icon still answers";
+  EXPECT_FALSE(std::filesystem::exists(icon_file));
+  expect_outcome(call("plugin:tray|get_by_id", R"({"id":"kitchen"})"), Expected::resolves(nullptr));
+}
+
+}  // namespace
+}  // namespace tovira::e2e
