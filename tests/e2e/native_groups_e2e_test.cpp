@@ -165,6 +165,28 @@ TEST_F(NativeGroupsE2eTest, AWindowMenuBarIsShownAndItsItemsReachThePage) {
   EXPECT_TRUE(eventually(10s, [&] { return webview_top() == 0; }));
 }
 
+TEST_F(NativeGroupsE2eTest, AContextMenuOpensWhereThePageAsksAndReportsItsItem) {
+  const auto window = find_window(kMainTitle, 60s);
+  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(window->id)));
+  MapWatcher maps;
+  const auto shown =
+      run(record("menu:activated") +
+          "const menu = await call('plugin:menu|new', {items: [\n"
+          "  {id: 'void', text: 'Void ticket'}, {id: 'reprint', text: 'Reprint'}]});\n"
+          "return await call('plugin:menu|popup', {rid: menu.value, at: {x: 200, "
+          "y: 150}});");
+  ASSERT_EQ(shown, (Json{{"ok", true}, {"value", nullptr}})) << shown.dump();
+  ASSERT_TRUE(eventually(10s, [&] { return maps.windows_mapped() > 0; })) << "no menu opened";
+  ASSERT_TRUE(xdotool("key Down Return"));
+  const auto picked = heard("menu:activated");
+  ASSERT_EQ(picked.size(), 1u) << picked.dump();
+  EXPECT_EQ(picked[0]["id"], "void");
+  expect_cases({
+      {{"plugin:menu|popup", "{rid: 1}"}, Expected::rejects("resource id 1 not found")},
+  });
+}
+
 TEST_F(NativeGroupsE2eTest, TheDefaultMenuHasTheApplicationEditAndWindowMenus) {
   const auto items =
       run("const menu = (await call('plugin:menu|create_default')).value;\n"
