@@ -5,7 +5,8 @@
 namespace tovira::config {
 
 inline constexpr std::string_view kProductName = "Tovira KDS";
-inline constexpr std::string_view kVersion = "1.0.0";
+// project(VERSION) in the top CMakeLists.txt, which the package carries too.
+inline constexpr std::string_view kVersion = TOVIRA_VERSION;
 inline constexpr std::string_view kIdentifier = "app.tovira.kds";
 
 inline constexpr std::string_view kProductionOrigin = "https://workstation.tovira.app/";
