@@ -209,7 +209,7 @@ export type UnknownDirectoryError = `${string}unknown directory "${string}"`;
 /** A known directory this system has no place for. */
 export type DirectoryNotSetError = `directory "${string}" is not set on this system` | "the home directory is not known";
 export type InvalidEventNameError = `invalid event name "${string}": use letters, digits and - / : _ only`;
-export type ResourceError = `resource id ${number} not found` | `resource id ${number} is a ${string}, not a ${string}`;
+export type ResourceError = `resource id ${number} not found` | `resource id ${number} is ${string}, not ${string}`;
 export type ImageError =
   | ResourceError
   | `image too large: ${string}`

@@ -30,7 +30,7 @@ Result<Container> container(const NativeObjects& native, const ArgumentReader& a
     return Container{item, item.get()};
   if (!found)
     return Error{native.resources.get<Menu>(call.window_label, rid).error()};
-  return Error{"resource id " + std::to_string(rid) + " is a " + std::string(found->kind_name()) +
+  return Error{"resource id " + std::to_string(rid) + " is " + with_article(found->kind_name()) +
                ", not a menu or submenu"};
 }
 

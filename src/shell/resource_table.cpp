@@ -9,6 +9,12 @@ namespace {
 constexpr ResourceId kIdMask = (ResourceId{1} << 53) - 1;
 }  // namespace
 
+std::string with_article(std::string_view kind) {
+  const bool vowel =
+      !kind.empty() && std::string_view("aeiou").find(kind.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(kind);
+}
+
 PageResources::PageResources() : random_(std::random_device{}()) {}
 
 ResourceId PageResources::add(std::string_view window, std::shared_ptr<Resource> resource) {
@@ -34,8 +40,8 @@ Error PageResources::not_found(ResourceId rid) {
 }
 
 Error PageResources::wrong_kind(const Resource& found, std::string_view wanted) {
-  return Error{"resource id " + std::to_string(found.rid()) + " is a " +
-               std::string(found.kind_name()) + ", not a " + std::string(wanted)};
+  return Error{"resource id " + std::to_string(found.rid()) + " is " +
+               with_article(found.kind_name()) + ", not " + with_article(wanted)};
 }
 
 std::vector<std::shared_ptr<Resource>> PageResources::page(std::string_view window) const {

@@ -16,6 +16,9 @@ namespace tovira::shell {
 // How a page names a native object it made.
 using ResourceId = std::uint64_t;
 
+// "a menu", "an image": a kind name with its article, for error texts.
+std::string with_article(std::string_view kind);
+
 // A native object that a page holds by id: an image, a menu, a menu item, a
 // tray icon. The table of the page that made it owns it.
 class Resource {

@@ -95,7 +95,7 @@ TEST_F(NativeCommandsTest, IdsBelongToThePageThatMadeThem) {
   EXPECT_EQ(error("image|size", {{"rid", rid}}, "orders"),
             "resource id " + std::to_string(rid) + " not found");
   EXPECT_EQ(error("menu|items", {{"rid", rid}}),
-            "resource id " + std::to_string(rid) + " is a image, not a menu or submenu");
+            "resource id " + std::to_string(rid) + " is an image, not a menu or submenu");
 
   resources_.forget_window("main");
   EXPECT_EQ(error("image|size", {{"rid", rid}}),
