@@ -86,10 +86,6 @@ std::optional<Predefined> predefined_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view predefined_name(Predefined item) {
-  return kPredefined[static_cast<std::size_t>(item)].name;
-}
-
 std::string predefined_text(Predefined item, std::string_view product_name) {
   const std::string text(kPredefined[static_cast<std::size_t>(item)].text);
   if (item == Predefined::quit || item == Predefined::about)

@@ -89,7 +89,6 @@ class MenuItem final : public Resource, public MenuContainer {
 
 // "copy", "select_all", ...; nothing for another name.
 std::optional<Predefined> predefined_from_name(std::string_view name);
-std::string_view predefined_name(Predefined item);
 // The text an item shows when the page gives none.
 std::string predefined_text(Predefined item, std::string_view product_name);
 std::string_view kind_name(MenuItemKind kind);

@@ -99,17 +99,6 @@ void PageResources::forget_window(std::string_view window) {
   freed();
 }
 
-void PageResources::forget_all() {
-  std::vector<std::shared_ptr<Resource>> taken;
-  for (auto& [rid, entry] : by_id_) {
-    entry.resource->closing();
-    taken.push_back(std::move(entry.resource));
-  }
-  by_id_.clear();
-  taken.clear();
-  freed();
-}
-
 void PageResources::freed() {
   if (freed_)
     freed_();

@@ -81,7 +81,6 @@ class PageResources {
   Status close(std::string_view window, ResourceId rid);
   // The page of `window` is gone: so is everything it made.
   void forget_window(std::string_view window);
-  void forget_all();
 
   std::size_t size() const { return by_id_.size(); }
 

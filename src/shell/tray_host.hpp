@@ -34,8 +34,6 @@ class TrayIcon {
   virtual void set_show_menu_on_left_click(bool show) = 0;
   // Where icon files for the desktop are written; created when missing.
   virtual Status set_temp_dir(const std::string& path) = 0;
-  // Its menu's items changed or were freed.
-  virtual void refresh_menu() = 0;
 };
 
 // Makes tray icons. The window shell implements it.

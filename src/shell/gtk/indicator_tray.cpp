@@ -121,7 +121,6 @@ class IndicatorIcon final : public TrayIcon {
     show_icon();
     return ok_status();
   }
-  void refresh_menu() override { build_menu(); }
 
  private:
   void show_icon() {

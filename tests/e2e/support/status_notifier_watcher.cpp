@@ -144,11 +144,6 @@ std::optional<NotifierItem> StatusNotifierWatcher::wait_for_item(std::size_t aft
   return items_[after];
 }
 
-std::size_t StatusNotifierWatcher::item_count() {
-  std::lock_guard lock(mutex_);
-  return items_.size();
-}
-
 GVariant* StatusNotifierWatcher::call(const NotifierItem& item, const char* path,
                                       const char* interface, const char* method,
                                       GVariant* parameters, const char* reply_type) {

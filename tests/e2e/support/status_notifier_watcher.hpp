@@ -38,7 +38,6 @@ class StatusNotifierWatcher {
   bool ready() const { return ready_; }
   // The first item registered after `after` items, waiting up to `timeout`.
   std::optional<NotifierItem> wait_for_item(std::size_t after, std::chrono::seconds timeout);
-  std::size_t item_count();
 
   // A string property of the item's org.kde.StatusNotifierItem interface;
   // nothing when the item does not answer.
