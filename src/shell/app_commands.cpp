@@ -12,6 +12,7 @@
 #include "config/identity.hpp"
 #include "shell/call_arguments.hpp"
 #include "shell/event_hub.hpp"
+#include "shell/ui_command.hpp"
 
 namespace tovira::shell {
 namespace {
@@ -55,11 +56,8 @@ void register_app_commands(calls::CommandRegistry& registry, EventHub& events) {
   registry.add(constant("bundle_type", bundle_type()));
   registry.add(constant("supports_multiple_windows", "true"));
 
-  const auto add = [&registry](const char* command, auto run) {
-    registry.add({calls::group_command_name("app", command), calls::RunsOn::ui_thread,
-                  calls::answering([command, run](const Call& call) -> Answer {
-                    return run(ArgumentReader(command, call.payload), call);
-                  })});
+  const auto add = [&registry](const char* command, UiCommand run) {
+    add_ui_command(registry, "app", command, std::move(run));
   };
   // Application events reach the listeners of this target only.
   add("register_listener", [&events](const ArgumentReader& args, const Call& call) -> Answer {

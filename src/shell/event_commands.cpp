@@ -6,17 +6,15 @@
 #include "calls/command_registry.hpp"
 #include "shell/call_arguments.hpp"
 #include "shell/event_hub.hpp"
+#include "shell/ui_command.hpp"
 
 namespace tovira::shell {
 
 void register_event_commands(calls::CommandRegistry& registry, EventHub& events) {
   using calls::ArgumentReader;
   using calls::Call;
-  const auto row = [&registry](const char* command, auto run) {
-    registry.add({calls::group_command_name("event", command), calls::RunsOn::ui_thread,
-                  calls::answering([command, run](const Call& call) -> Answer {
-                    return run(ArgumentReader(command, call.payload), call);
-                  })});
+  const auto row = [&registry](const char* command, UiCommand run) {
+    add_ui_command(registry, "event", command, std::move(run));
   };
   row("listen", [&events](const ArgumentReader& args, const Call& call) -> Answer {
     const auto event = TRY(args.required_string("event"));

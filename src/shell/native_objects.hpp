@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "calls/argument_reader.hpp"
 #include "calls/command_registry.hpp"
+#include "shell/ui_command.hpp"
 
 namespace tovira::shell {
 
@@ -27,11 +27,6 @@ struct NativeObjects {
   EventHub& events;
   std::string product_name;
 };
-
-// A command of `group` that answers on the UI thread from its bound arguments.
-using UiCommand = std::function<Answer(const calls::ArgumentReader&, const calls::Call&)>;
-void add_ui_command(calls::CommandRegistry& registry, std::string_view group, const char* command,
-                    UiCommand run);
 
 void register_image_commands(calls::CommandRegistry& registry, const NativeObjects& native);
 void register_menu_commands(calls::CommandRegistry& registry, const NativeObjects& native);

@@ -4,14 +4,6 @@
 
 namespace tovira::shell {
 
-void add_ui_command(calls::CommandRegistry& registry, std::string_view group, const char* command,
-                    UiCommand run) {
-  registry.add({calls::group_command_name(group, command), calls::RunsOn::ui_thread,
-                calls::answering([command, run = std::move(run)](const calls::Call& call) {
-                  return run(calls::ArgumentReader(command, call.payload), call);
-                })});
-}
-
 void register_resources_commands(calls::CommandRegistry& registry, const NativeObjects& native) {
   add_ui_command(registry, "resources", "close",
                  [native](const calls::ArgumentReader& args, const calls::Call& call) -> Answer {

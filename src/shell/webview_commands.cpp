@@ -3,6 +3,7 @@
 #include "calls/argument_reader.hpp"
 #include "calls/command_registry.hpp"
 #include "shell/call_arguments.hpp"
+#include "shell/ui_command.hpp"
 #include "shell/window_host.hpp"
 
 namespace tovira::shell {
@@ -10,11 +11,8 @@ namespace tovira::shell {
 void register_webview_commands(calls::CommandRegistry& registry, WindowHost& windows) {
   using calls::ArgumentReader;
   using calls::Call;
-  const auto add = [&registry](const char* command, auto run) {
-    registry.add({calls::group_command_name("webview", command), calls::RunsOn::ui_thread,
-                  calls::answering([command, run](const Call& call) -> Answer {
-                    return run(ArgumentReader(command, call.payload), call);
-                  })});
+  const auto add = [&registry](const char* command, UiCommand run) {
+    add_ui_command(registry, "webview", command, std::move(run));
   };
   // The web view's geometry inside its window, for the caller's or a
   // labelled one.

@@ -6,6 +6,7 @@
 #include "calls/argument_reader.hpp"
 #include "calls/command_registry.hpp"
 #include "shell/call_arguments.hpp"
+#include "shell/ui_command.hpp"
 #include "shell/window_host.hpp"
 
 namespace tovira::shell {
@@ -54,12 +55,8 @@ Error not_found(std::string_view label) {
 }  // namespace
 
 void register_window_commands(calls::CommandRegistry& registry, WindowHost& windows) {
-  const auto add = [&registry](const char* command,
-                               std::function<Answer(const ArgumentReader&, const Call&)> run) {
-    registry.add({calls::group_command_name("window", command), calls::RunsOn::ui_thread,
-                  calls::answering([command, run = std::move(run)](const Call& call) {
-                    return run(ArgumentReader(command, call.payload), call);
-                  })});
+  const auto add = [&registry](const char* command, UiCommand run) {
+    add_ui_command(registry, "window", command, std::move(run));
   };
   // A query of one window's state, answered as `render` writes it.
   const auto state_query = [&](const char* command,
