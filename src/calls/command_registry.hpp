@@ -41,6 +41,8 @@ struct Call {
   Reply reply;
   // When the call was routed; waits the command promises count from here.
   std::chrono::steady_clock::time_point submitted;
+  // The token of the document (one page load in one frame) that made it.
+  std::string document;
 };
 
 // Binds a call's arguments, runs the command and replies, now or later.

@@ -63,14 +63,14 @@ void register_app_commands(calls::CommandRegistry& registry, EventHub& events) {
   add("register_listener", [&events](const ArgumentReader& args, const Call& call) -> Answer {
     const auto event = TRY(args.required_string("event"));
     const auto handler = TRY(required_id(args, "handler"));
-    const auto id =
-        TRY(events.listen(call.window_label, event, std::string(kAppEventTarget), handler));
+    const auto id = TRY(events.listen({call.window_label, call.document}, event,
+                                      std::string(kAppEventTarget), handler));
     return JsonText{std::to_string(id)};
   });
   add("remove_listener", [&events](const ArgumentReader& args, const Call& call) -> Answer {
     const auto event = TRY(args.required_string("event"));
     const auto id = TRY(required_id(args, "id"));
-    TRY(events.unlisten(call.window_label, event, id));
+    TRY(events.unlisten({call.window_label, call.document}, event, id));
     return json_null();
   });
 }

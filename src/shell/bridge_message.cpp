@@ -1,5 +1,6 @@
 #include "shell/bridge_message.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -90,6 +91,23 @@ bool nests_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
+bool is_document_token(std::string_view token) {
+  return !token.empty() && token.size() <= kMaxDocumentToken &&
+         std::all_of(token.begin(), token.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+// Takes the text up to the next line break off `rest`; nothing without one.
+std::optional<std::string_view> take_line(std::string_view& rest) {
+  const auto line_end = rest.find('\n');
+  if (line_end == std::string_view::npos)
+    return std::nullopt;
+  const auto line = rest.substr(0, line_end);
+  rest.remove_prefix(line_end + 1);
+  return line;
+}
+
 }  // namespace
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view message) {
@@ -111,14 +129,30 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view message) {
       rest.remove_prefix(static_cast<std::size_t>(number_end - rest.data()) + 1);
     }
   }
+  if (message.starts_with("g\n")) {
+    parsed.kind = BridgeMessage::Kind::kGone;
+    parsed.document = message.substr(2);
+    return is_document_token(parsed.document) ? std::optional(parsed) : std::nullopt;
+  }
+  if (message.starts_with("e\n")) {
+    parsed.kind = BridgeMessage::Kind::kWait;
+    auto rest = message.substr(2);
+    const auto origin = take_line(rest);
+    if (!origin || !is_document_token(rest))
+      return std::nullopt;
+    parsed.origin = *origin;
+    parsed.document = rest;
+    return parsed;
+  }
   if (!message.starts_with("c\n"))
     return std::nullopt;
   auto rest = message.substr(2);
-  const auto line_end = rest.find('\n');
-  if (line_end == std::string_view::npos)
+  const auto origin = take_line(rest);
+  const auto document = origin ? take_line(rest) : std::nullopt;
+  if (!document || !is_document_token(*document))
     return std::nullopt;
-  parsed.origin = rest.substr(0, line_end);
-  rest.remove_prefix(line_end + 1);
+  parsed.origin = *origin;
+  parsed.document = *document;
   while (!rest.empty()) {
     std::size_t units = 0;
     const auto end = rest.data() + rest.size();

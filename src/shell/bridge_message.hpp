@@ -30,19 +30,29 @@ struct NumberedCall {
 };
 
 // One message of the bridge world, as UTF-8 text. Either the calls of one turn:
-//   "c\n", the calling document's origin, "\n", then each call as its length
-//   in UTF-16 code units, ":" and the call's text,
+//   "c\n", the calling document's origin, "\n", the document's token, "\n",
+//   then each call as its length in UTF-16 code units, ":" and the call's text,
 // or a claim of answers still to come (see reply_ledger.hpp):
-//   "w\n", then tickets in decimal, separated by single spaces.
+//   "w\n", then tickets in decimal, separated by single spaces,
+// or a document waiting for its events (answered when some are due):
+//   "e\n", the document's origin, "\n", the document's token,
+// or a document going away (its listeners go with it):
+//   "g\n", the document's token.
+// A token names one load of a page in one frame: the bridge world draws it at
+// random when the document starts, where page script cannot read it.
 struct BridgeMessage {
-  enum class Kind { kCalls, kClaim };
+  enum class Kind { kCalls, kClaim, kWait, kGone };
   Kind kind = Kind::kCalls;
   // The origin as the bridge world read it: "null" for an opaque one
   // (sandboxed frames, data: and about: documents).
   std::string_view origin;
+  std::string_view document;
   std::vector<std::string_view> calls;
   std::vector<std::uint64_t> tickets;
 };
+
+// A token is 1 to this many letters and digits.
+inline constexpr std::size_t kMaxDocumentToken = 64;
 
 // Nothing when the text has another shape; the views point into `message`.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view message);

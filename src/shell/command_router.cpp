@@ -14,8 +14,8 @@ CommandRouter::CommandRouter(const config::PermissionTable& permissions,
     : permissions_(permissions), commands_(commands), scheduler_(scheduler) {}
 
 void CommandRouter::route(std::string_view name, calls::Payload payload,
-                          std::string_view window_label, config::ContentKind content,
-                          calls::Reply reply) const {
+                          std::string_view window_label, std::string_view document,
+                          config::ContentKind content, calls::Reply reply) const {
   if (auto allowed = check_permission(permissions_, name, Caller{window_label, content});
       !allowed) {
     reply(Error{allowed.error()});
@@ -26,8 +26,9 @@ void CommandRouter::route(std::string_view name, calls::Payload payload,
     reply(Error{not_found_text(name)});
     return;
   }
-  scheduler_.submit(*row, calls::Call{std::move(payload), std::string(window_label),
-                                      std::move(reply), std::chrono::steady_clock::now()});
+  scheduler_.submit(*row,
+                    calls::Call{std::move(payload), std::string(window_label), std::move(reply),
+                                std::chrono::steady_clock::now(), std::string(document)});
 }
 
 }  // namespace tovira::shell

@@ -24,7 +24,7 @@ class CommandRouter {
   // UI thread, in call order. `reply` is called exactly once, inline or later
   // on any thread.
   void route(std::string_view name, calls::Payload payload, std::string_view window_label,
-             config::ContentKind content, calls::Reply reply) const;
+             std::string_view document, config::ContentKind content, calls::Reply reply) const;
 
  private:
   const config::PermissionTable& permissions_;

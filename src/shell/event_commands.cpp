@@ -20,13 +20,14 @@ void register_event_commands(calls::CommandRegistry& registry, EventHub& events)
     const auto event = TRY(args.required_string("event"));
     auto target = TRY(args.optional_string("target"));
     const auto handler = TRY(required_id(args, "handler"));
-    const auto id = TRY(events.listen(call.window_label, event, std::move(target), handler));
+    const auto id =
+        TRY(events.listen({call.window_label, call.document}, event, std::move(target), handler));
     return JsonText{std::to_string(id)};
   });
   row("unlisten", [&events](const ArgumentReader& args, const Call& call) -> Answer {
     const auto event = TRY(args.required_string("event"));
     const auto id = TRY(required_id(args, "eventId"));
-    TRY(events.unlisten(call.window_label, event, id));
+    TRY(events.unlisten({call.window_label, call.document}, event, id));
     return json_null();
   });
   row("emit", [&events](const ArgumentReader& args, const Call&) -> Answer {

@@ -1,6 +1,9 @@
 #include "shell/event_hub.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "support/json_text.hpp"
 
@@ -20,66 +23,170 @@ Error bad_event_name(std::string_view event) {
                ": use letters, digits and - / : _ only"};
 }
 
+bool made_by(const auto& listener, DocumentRef document) {
+  return listener.window == document.window && listener.document == document.document;
+}
+
 }  // namespace
 
-Result<std::uint64_t> EventHub::listen(std::string_view window, std::string_view event,
+Result<std::uint64_t> EventHub::listen(DocumentRef document, std::string_view event,
                                        std::optional<std::string> target, std::uint64_t handler) {
   if (!is_event_name(event))
     return bad_event_name(event);
   const std::uint64_t id = next_id_++;
-  listeners_.emplace(id, Listener{std::string(window), std::string(event),
-                                  target.value_or(std::string(window)), handler});
+  listeners_.emplace(
+      id, Listener{std::string(document.window), std::string(document.document), std::string(event),
+                   target.value_or(std::string(document.window)), handler});
   return id;
 }
 
-Status EventHub::unlisten(std::string_view window, std::string_view event, std::uint64_t id) {
+Status EventHub::unlisten(DocumentRef document, std::string_view event, std::uint64_t id) {
   if (!is_event_name(event))
     return bad_event_name(event);
   const auto found = listeners_.find(id);
-  // Only the page that made a listener may remove it.
-  if (found != listeners_.end() && found->second.window == window && found->second.event == event)
+  // Only the document that made a listener may remove it.
+  if (found != listeners_.end() && made_by(found->second, document) && found->second.event == event)
     listeners_.erase(found);
   return ok_status();
 }
 
+void EventHub::wait(DocumentRef document, std::unique_ptr<ReplySink> reply) {
+  auto& mail = mail_[std::string(document.window)];
+  auto found = mail.documents.find(document.document);
+  if (found == mail.documents.end()) {
+    // A window that keeps making frames must not make the shell keep their
+    // waits; this one is refused (released unanswered).
+    if (mail.documents.size() >= kMaxWaitingDocuments)
+      return;
+    found = mail.documents.emplace(std::string(document.document), Mailbox{}).first;
+  }
+  found->second.waiter = std::move(reply);
+  flush(found->second, mail);
+}
+
+void EventHub::forget_document(DocumentRef document) {
+  std::erase_if(listeners_, [&](const auto& entry) { return made_by(entry.second, document); });
+  const auto window = mail_.find(document.window);
+  if (window == mail_.end())
+    return;
+  auto& mail = window->second;
+  if (const auto found = mail.documents.find(document.document); found != mail.documents.end()) {
+    mail.bytes -= found->second.bytes;
+    mail.count -= found->second.messages.size();
+    mail.documents.erase(found);
+  }
+}
+
 void EventHub::forget_window(std::string_view window) {
   std::erase_if(listeners_, [&](const auto& entry) { return entry.second.window == window; });
+  if (const auto found = mail_.find(window); found != mail_.end())
+    mail_.erase(found);
 }
 
 Status EventHub::emit(std::string_view event, std::string_view payload_json) {
-  if (!is_event_name(event))
-    return bad_event_name(event);
-  send(event, std::nullopt, payload_json);
-  return ok_status();
+  return send(event, std::nullopt, payload_json);
 }
 
 Status EventHub::emit_to(std::string_view target, std::string_view event,
                          std::string_view payload_json) {
-  if (!is_event_name(event))
-    return bad_event_name(event);
-  send(event, target, payload_json);
-  return ok_status();
+  return send(event, target, payload_json);
 }
 
-void EventHub::send(std::string_view event, const std::optional<std::string_view>& target,
-                    std::string_view payload_json) {
-  // One message array per window, built in listener order.
-  std::map<std::string, std::string, std::less<>> by_window;
-  const std::string event_text = json_string(event);
+Status EventHub::send(std::string_view event, const std::optional<std::string_view>& target,
+                      std::string_view payload_json) {
+  if (!is_event_name(event))
+    return bad_event_name(event);
+  if (payload_json.size() > kMaxEventPayload)
+    return Error{"event payload too large: " + std::to_string(payload_json.size()) +
+                 " bytes of JSON (at most " + std::to_string(kMaxEventPayload) + ")"};
+  // Each document's listeners of this event, in the order they were made, as
+  // the [handler, id] pairs of its one message.
+  std::map<std::pair<std::string_view, std::string_view>, std::string> by_document;
   for (const auto& [id, listener] : listeners_) {
     if (listener.event != event || (target && listener.target != *target))
       continue;
-    std::string& messages = by_window[listener.window];
-    messages += messages.empty() ? "[" : ",";
-    messages += "{\"handler\":" + std::to_string(listener.handler) + ",\"event\":" + event_text +
-                ",\"id\":" + std::to_string(id) + ",\"payload\":";
-    messages += payload_json;
-    messages += '}';
+    std::string& pairs = by_document[{listener.window, listener.document}];
+    if (!pairs.empty())
+      pairs += ',';
+    pairs += '[' + std::to_string(listener.handler) + ',' + std::to_string(id) + ']';
   }
-  for (auto& [window, messages] : by_window) {
-    messages += ']';
-    sink_.deliver_events(window, std::move(messages));
+  if (by_document.empty())
+    return ok_status();
+  const std::string head = "{\"event\":" + json_string(event) + ",\"listeners\":[";
+  // Copied out first: posting may answer a wait, and nothing may run into
+  // this hub's tables while they are being walked.
+  std::vector<std::pair<std::pair<std::string, std::string>, std::string>> messages;
+  messages.reserve(by_document.size());
+  for (const auto& [document, pairs] : by_document) {
+    std::string message;
+    message.reserve(head.size() + pairs.size() + payload_json.size() + 16);
+    message += head;
+    message += pairs;
+    message += "],\"payload\":";
+    message += payload_json;
+    message += '}';
+    messages.emplace_back(std::pair{std::string(document.first), std::string(document.second)},
+                          std::move(message));
   }
+  for (auto& [document, message] : messages)
+    post(document.first, document.second, std::move(message));
+  return ok_status();
+}
+
+void EventHub::post(const std::string& window, const std::string& document, std::string message) {
+  auto& mail = mail_[window];
+  auto& mailbox = mail.documents[document];
+  mailbox.bytes += message.size();
+  mail.bytes += message.size();
+  ++mail.count;
+  mailbox.messages.push_back(std::move(message));
+  trim(window, mail);
+  flush(mailbox, mail);
+}
+
+void EventHub::trim(std::string_view window, WindowMail& mail) {
+  while (mail.bytes > kMaxQueuedEventBytes || mail.count > kMaxQueuedEvents) {
+    const bool by_bytes = mail.bytes > kMaxQueuedEventBytes;
+    auto fullest = std::max_element(
+        mail.documents.begin(), mail.documents.end(), [by_bytes](const auto& a, const auto& b) {
+          return by_bytes ? a.second.bytes < b.second.bytes
+                          : a.second.messages.size() < b.second.messages.size();
+        });
+    auto& messages = fullest->second.messages;
+    fullest->second.bytes -= messages.front().size();
+    mail.bytes -= messages.front().size();
+    --mail.count;
+    messages.pop_front();
+    if (!mail.dropped_reported) {
+      std::fprintf(stderr,
+                   "tovira-kds: a page of window \"%.*s\" does not take its events; the oldest "
+                   "are dropped\n",
+                   static_cast<int>(window.size()), window.data());
+      mail.dropped_reported = true;
+    }
+  }
+}
+
+void EventHub::flush(Mailbox& mailbox, WindowMail& mail) {
+  if (!mailbox.waiter || mailbox.messages.empty())
+    return;
+  std::string all;
+  all.reserve(mailbox.bytes + mailbox.messages.size() + 2);
+  all += '[';
+  for (const auto& message : mailbox.messages) {
+    if (all.size() > 1)
+      all += ',';
+    all += message;
+  }
+  all += ']';
+  mail.bytes -= mailbox.bytes;
+  mail.count -= mailbox.messages.size();
+  mail.dropped_reported = false;
+  mailbox.messages.clear();
+  mailbox.bytes = 0;
+  // Released before it is used: a sink may be answered only once.
+  const auto waiter = std::move(mailbox.waiter);
+  waiter->send(all);
 }
 
 }  // namespace tovira::shell

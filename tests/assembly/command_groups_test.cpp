@@ -32,10 +32,7 @@ class CommandGroupsTest : public ::testing::Test {
   hub::Hub hub_;
   shell::testing::WindowHostDouble windows_;
   commands::ProgramCommands program_{hub_, windows_};
-  struct NoPages : shell::EventSink {
-    void deliver_events(std::string_view, std::string) override {}
-  } no_pages_;
-  shell::EventHub events_{no_pages_};
+  shell::EventHub events_;
   shell::PageResources resources_;
   shell::testing::ImageDecoderDouble images_;
   shell::testing::MenuHostDouble menus_;

@@ -209,5 +209,63 @@ TEST_F(ShellGroupsE2eTest, ListenersGoAwayWithTheirPage) {
   EXPECT_EQ(heard["other"].size(), 1u);
 }
 
+TEST_F(ShellGroupsE2eTest, EventsReachOnlyTheDocumentThatListened) {
+  // The top document records every event message that reaches its window at
+  // all, whichever handler it names.
+  const auto top_handler =
+      run(std::string(kRecorder) +
+          "window.seen = [];\n"
+          "window.addEventListener('tovira-event', (e) => window.seen.push(e.detail));\n"
+          "const handler = keep('top');\n"
+          "await call('plugin:event|listen', {event: 'outer', handler});\n"
+          "return handler;");
+  run("document.body.insertAdjacentHTML('beforeend', '<iframe src=\"/inner\"></iframe>');\n"
+      "return true;");
+  ASSERT_TRUE(app_site_->wait_loads("/inner", 1, 60s));
+  // The frame numbers its handlers from 1 as the top document did.
+  const auto inner_handler =
+      run_on(*app_site_, "/inner",
+             std::string(kRecorder) +
+                 "const handler = keep('inner');\n"
+                 "await call('plugin:event|listen', {event: 'inner-only', handler});\n"
+                 "await call('plugin:event|listen', {event: 'later', handler: keep('old')});\n"
+                 "await call('plugin:event|emit', {event: 'inner-only', payload: 'secret'});\n"
+                 "for (let i = 0; i < 100 && !window.heard.inner; ++i) await sleep(50);\n"
+                 "return handler;");
+  EXPECT_EQ(inner_handler, top_handler);
+  const auto inner = run_on(*app_site_, "/inner", "return window.heard;");
+  ASSERT_TRUE(inner.contains("inner")) << inner.dump();
+  EXPECT_EQ(inner["inner"][0]["payload"], "secret");
+
+  // The frame loads another document; the old one's listeners go with it
+  // though the new one again names handler 1.
+  run_on(*app_site_, "/inner", "setTimeout(() => location.reload(), 300); return null;");
+  ASSERT_TRUE(app_site_->wait_loads("/inner", 2, 60s));
+  run_on(*app_site_, "/inner",
+         std::string(kRecorder) +
+             "keep('new');\n"
+             "await call('plugin:event|listen', {event: 'sentinel', handler: keep('sentinel')});\n"
+             "return null;");
+  run("await call('plugin:event|emit', {event: 'later', payload: 1});\n"
+      "await call('plugin:event|emit', {event: 'sentinel', payload: 2});\n"
+      "await call('plugin:event|emit', {event: 'outer', payload: 3});\n"
+      "return null;");
+  const auto reloaded =
+      run_on(*app_site_, "/inner",
+             "for (let i = 0; i < 100 && !window.heard.sentinel; ++i) await sleep(50);\n"
+             "return window.heard;");
+  EXPECT_TRUE(reloaded.contains("sentinel")) << reloaded.dump();
+  EXPECT_FALSE(reloaded.contains("new")) << reloaded.dump();
+
+  const auto top =
+      run("for (let i = 0; i < 100 && !window.heard.top; ++i) await sleep(50);\n"
+          "return {heard: window.heard, seen: window.seen.join('')};");
+  ASSERT_TRUE(top["heard"].contains("top")) << top.dump();
+  EXPECT_EQ(top["heard"]["top"].size(), 1u) << top.dump();
+  EXPECT_EQ(top["heard"]["top"][0]["event"], "outer");
+  EXPECT_EQ(top["seen"].get<std::string>().find("secret"), std::string::npos) << top.dump();
+  EXPECT_EQ(top["seen"].get<std::string>().find("inner-only"), std::string::npos) << top.dump();
+}
+
 }  // namespace
 }  // namespace tovira::e2e

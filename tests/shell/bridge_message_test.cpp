@@ -16,14 +16,15 @@ TEST(ParseBridgeMessage, SplitsATurnOfCallsByTheirUtf16Lengths) {
   const std::string third = "3:j:1:b";
   // The views point into the message, which must outlive them.
   const std::string message =
-      "c\nhttp://127.0.0.1:3000\n12:" + first + "9:" + second + "7:" + third;
+      "c\nhttp://127.0.0.1:3000\n0f3a\n12:" + first + "9:" + second + "7:" + third;
   const auto parsed = parse_bridge_message(message);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->kind, BridgeMessage::Kind::kCalls);
   EXPECT_EQ(parsed->origin, "http://127.0.0.1:3000");
+  EXPECT_EQ(parsed->document, "0f3a");
   EXPECT_EQ(parsed->calls, (std::vector<std::string_view>{first, second, third}));
 
-  const auto none = parse_bridge_message("c\nnull\n");
+  const auto none = parse_bridge_message("c\nnull\nd\n");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->origin, "null");
   EXPECT_TRUE(none->calls.empty());
@@ -36,6 +37,19 @@ TEST(ParseBridgeMessage, ReadsClaimedTickets) {
   EXPECT_EQ(parsed->tickets, (std::vector<std::uint64_t>{7, 18446744073709551615u, 9}));
 }
 
+TEST(ParseBridgeMessage, ReadsADocumentsWaitAndItsGoing) {
+  const auto wait = parse_bridge_message("e\nhttps://workstation.tovira.app\n9b1c");
+  ASSERT_TRUE(wait);
+  EXPECT_EQ(wait->kind, BridgeMessage::Kind::kWait);
+  EXPECT_EQ(wait->origin, "https://workstation.tovira.app");
+  EXPECT_EQ(wait->document, "9b1c");
+
+  const auto gone = parse_bridge_message("g\n9b1c");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->kind, BridgeMessage::Kind::kGone);
+  EXPECT_EQ(gone->document, "9b1c");
+}
+
 TEST(ParseBridgeMessage, RefusesOtherShapes) {
   const struct {
     const char* name;
@@ -44,10 +58,18 @@ TEST(ParseBridgeMessage, RefusesOtherShapes) {
       {"empty", ""},
       {"unknown kind", "x\n1"},
       {"calls without an origin line", "c\nhttp://x"},
-      {"call longer than the rest", "c\nnull\n5:abc"},
-      {"call without a length", "c\nnull\n:abc"},
-      {"length without a colon", "c\nnull\n3abc"},
-      {"length splits a surrogate pair", "c\nnull\n1:\xF0\x9F\x8D\x95"},
+      {"calls without a document line", "c\nnull\n5:abcde"},
+      {"calls of an empty document", "c\nnull\n\n"},
+      {"call longer than the rest", "c\nnull\nd\n5:abc"},
+      {"call without a length", "c\nnull\nd\n:abc"},
+      {"length without a colon", "c\nnull\nd\n3abc"},
+      {"length splits a surrogate pair", "c\nnull\nd\n1:\xF0\x9F\x8D\x95"},
+      {"wait without a document", "e\nnull"},
+      {"wait of an empty document", "e\nnull\n"},
+      {"document with a line break", "e\nnull\nab\ncd"},
+      {"document with punctuation", "g\nab:cd"},
+      {"document too long", "g\n" + std::string(kMaxDocumentToken + 1, 'a')},
+      {"going of nothing", "g\n"},
       {"claim of nothing", "w\n"},
       {"two spaces", "w\n7  8"},
       {"trailing space", "w\n7 "},

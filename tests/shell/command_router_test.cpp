@@ -44,7 +44,7 @@ class CommandRouterTest : public ::testing::Test {
 
   Routed route(std::string_view name, std::string_view window, ContentKind content) {
     Routed routed;
-    router_.route(name, nlohmann::json::object(), window, content, [&](Answer answer) {
+    router_.route(name, nlohmann::json::object(), window, "d0c", content, [&](Answer answer) {
       ++routed.replies;
       routed.answer.emplace(std::move(answer));
     });
@@ -53,11 +53,7 @@ class CommandRouterTest : public ::testing::Test {
 
   config::PermissionTable table_ = config::build_permission_table();
   testing::WindowHostDouble windows_;
-  // Events go nowhere: no test here listens.
-  struct NoPages : EventSink {
-    void deliver_events(std::string_view, std::string) override {}
-  } no_pages_;
-  EventHub events_{no_pages_};
+  EventHub events_;
   calls::CommandRegistry registry_;
   TaskPool tasks_;
   calls::CommandScheduler scheduler_{tasks_};

@@ -59,10 +59,7 @@ class NativeCommandsTest : public ::testing::Test {
   }
 
   testing::WindowHostDouble windows_;
-  struct NoPages : EventSink {
-    void deliver_events(std::string_view, std::string) override {}
-  } no_pages_;
-  EventHub events_{no_pages_};
+  EventHub events_;
   PageResources resources_;
   testing::ImageDecoderDouble images_;
   testing::MenuHostDouble menus_;

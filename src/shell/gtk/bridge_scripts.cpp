@@ -30,7 +30,16 @@ const char* const kBridgeWorldRest = R"JS(];
   const post = (message) => handler.postMessage(message);
   const stringify = JSON.stringify;
   const queue = queueMicrotask;
+  // This document's token: drawn here, where page script cannot read it, so
+  // what this document registers can reach no other.
+  const token = (() => {
+    const bytes = crypto.getRandomValues(new Uint8Array(16));
+    let text = '';
+    for (const byte of bytes) text += (byte + 256).toString(16).slice(1);
+    return text;
+  })();
   let calls = null;
+  let waiting = false;
 
   const deliver = (answers) => {
     if (answers !== '[]')
@@ -71,11 +80,40 @@ const char* const kBridgeWorldRest = R"JS(];
       fail(ids(), error);
     }
   };
+  // One wait for events stays open while the document wants them; each
+  // answer carries every message due and is followed by the next wait.
+  const wait = () => {
+    const stop = () => { waiting = false; };
+    try {
+      post('e\n' + self.origin + '\n' + token).then((reply) => {
+        if (typeof reply !== 'string' || reply.startsWith('!')) {
+          stop();
+          return;
+        }
+        wait();
+        window.dispatchEvent(new CustomEvent('tovira-event', {detail: reply}));
+      }, stop);
+    } catch (error) {
+      stop();
+    }
+  };
+  window.addEventListener('tovira-wait', () => {
+    if (waiting) return;
+    waiting = true;
+    wait();
+  });
+  window.addEventListener('pagehide', () => {
+    waiting = false;
+    try {
+      post('g\n' + token);
+    } catch (error) {
+    }
+  });
   const flush = () => {
     const sent = calls;
     calls = null;
     // Sandboxed documents report "null".
-    let message = 'c\n' + self.origin + '\n';
+    let message = 'c\n' + self.origin + '\n' + token + '\n';
     for (const call of sent) message += call.length + ':' + call;
     send(message, () => idsOf(sent));
   };
@@ -161,15 +199,18 @@ const char* const kPageWorldScript = R"JS((() => {
     dispatch(new Event('tovira-call', {detail: id + ':' + kind + ':' + name.length + ':' + name + data}));
   });
 
-  // Event handlers by id. The native side delivers, through the bridge world,
-  // "tovira-event" with a JSON array of {handler, event, id, payload}; a
-  // handler gets {event, id, payload}, in the order the events were emitted.
+  // Event handlers by id. The native side delivers, through this document's
+  // bridge world, "tovira-event" with a JSON array of {event, listeners,
+  // payload}, listeners being [handler, id] pairs; each handler gets {event,
+  // id, payload}, in the order the events were emitted. A document with a
+  // handler asks its bridge world to wait for events.
   const callbacks = new Map();
   let lastCallback = 0;
   const transformCallback = (callback, once = false) => {
     if (typeof callback !== 'function') throw new TypeError('callback must be a function');
     const id = ++lastCallback;
     callbacks.set(id, {callback, once: Boolean(once)});
+    dispatch(new Event('tovira-wait'));
     return id;
   };
   const unregisterCallback = (id) => { callbacks.delete(id); };
@@ -184,13 +225,16 @@ const char* const kPageWorldScript = R"JS((() => {
     }
     if (!isArray(messages)) return;
     for (const message of messages) {
-      const entry = message && callbacks.get(message.handler);
-      if (entry === undefined) continue;
-      if (entry.once) callbacks.delete(message.handler);
-      try {
-        entry.callback({event: message.event, id: message.id, payload: message.payload});
-      } catch (error) {
-        queueMicrotask(() => { throw error; });
+      if (message === null || typeof message !== 'object' || !isArray(message.listeners)) continue;
+      for (const [handler, id] of message.listeners) {
+        const entry = callbacks.get(handler);
+        if (entry === undefined) continue;
+        if (entry.once) callbacks.delete(handler);
+        try {
+          entry.callback({event: message.event, id, payload: message.payload});
+        } catch (error) {
+          queueMicrotask(() => { throw error; });
+        }
       }
     }
   });

@@ -124,11 +124,6 @@ void GtkWindowHost::toggle_maximize(std::string_view label) {
     window->toggle_maximize();
 }
 
-void GtkWindowHost::deliver_events(std::string_view window_label, std::string messages) {
-  if (WebWindow* window = find(window_label))
-    window->deliver_events(std::move(messages));
-}
-
 void GtkWindowHost::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
   auto& host = *static_cast<GtkWindowHost*>(self);
   const std::string theme = json_string(desktop_theme().value_or("light"));

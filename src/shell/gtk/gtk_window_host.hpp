@@ -19,7 +19,7 @@ namespace tovira::shell::gtk {
 
 // The shell's windows by label. Posting works from any thread at any time;
 // everything else runs on the UI thread once `start` has been called.
-class GtkWindowHost final : public shell::WindowHost, public EventSink {
+class GtkWindowHost final : public shell::WindowHost {
  public:
   GtkWindowHost();
   ~GtkWindowHost() override;
@@ -39,7 +39,6 @@ class GtkWindowHost final : public shell::WindowHost, public EventSink {
   Position cursor_position() override;
   void toggle_maximize(std::string_view label) override;
 
-  void deliver_events(std::string_view window_label, std::string messages) override;
   EventHub& events() { return events_; }
   PageResources& resources() { return resources_; }
   const ImageDecoder& images() const { return images_; }
@@ -71,7 +70,7 @@ class GtkWindowHost final : public shell::WindowHost, public EventSink {
   static void on_theme_changed(GObject* settings, GParamSpec* property, gpointer self);
 
   const config::AppConfig* config_ = nullptr;
-  EventHub events_{*this};
+  EventHub events_;
   std::function<void()> quit_;
   MenuPresenter menus_{*this, events_, [this] { quit_(); },
                        [this](GtkWindow* parent) { show_about(parent); }};

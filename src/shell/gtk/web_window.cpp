@@ -80,7 +80,6 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
   gtk_box_pack_end(GTK_BOX(layout_), overlay, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), layout_);
   view_ = WEBKIT_WEB_VIEW(view);
-  events_ = std::make_unique<EventPump>(view_);
   window_events_ = std::make_unique<WindowEvents>(window_, label_, *bridge_.events);
   keeper_ = std::make_unique<PageKeeper>(
       view_, notice_, PageIdentity{label_, bridge_.product_name, bridge_.app_origin_text},
@@ -93,7 +92,6 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
         // A new document: the old one's listeners, undelivered events and
         // native objects go.
         bridge_.page_gone(label_);
-        events_->clear();
       });
   keeper_->load();
   gtk_widget_show_all(window_);
@@ -120,7 +118,6 @@ GtkWidget* WebWindow::make_notice() {
 WebWindow::~WebWindow() {
   keeper_.reset();
   window_events_.reset();
-  events_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   // Refuse what is still owed while the view can still take it.
   ledger_.reset();
@@ -193,11 +190,6 @@ GdkWindow* WebWindow::gdk_window() const {
   return window_ != nullptr ? gtk_widget_get_window(window_) : nullptr;
 }
 
-void WebWindow::deliver_events(std::string messages) {
-  if (events_)
-    events_->deliver(std::move(messages));
-}
-
 WindowState WebWindow::state() const {
   WindowState state;
   if (window_ == nullptr)
@@ -251,7 +243,6 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
   window.keeper_.reset();
   window.window_events_.reset();
-  window.events_.reset();
   window.view_ = nullptr;
   window.menu_bar_ = nullptr;
   window.window_ = nullptr;
@@ -281,9 +272,23 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
     return;
   }
   auto& ledger = *window.ledger_;
-  if (parsed->kind == BridgeMessage::Kind::kClaim) {
-    ledger.claim(parsed->tickets, std::move(reply));
-    return;
+  switch (parsed->kind) {
+    case BridgeMessage::Kind::kClaim:
+      ledger.claim(parsed->tickets, std::move(reply));
+      return;
+    case BridgeMessage::Kind::kGone:
+      window.bridge_.events->forget_document({window.label_, parsed->document});
+      reply->send("\n[]");
+      return;
+    case BridgeMessage::Kind::kWait:
+      // Only the application's documents can listen; others wait for nothing.
+      if (window.classify(parsed->origin) == config::ContentKind::Local)
+        window.bridge_.events->wait({window.label_, parsed->document}, std::move(reply));
+      else
+        reply->send(refusal("this document receives no events"));
+      return;
+    case BridgeMessage::Kind::kCalls:
+      break;
   }
 
   const auto content = window.classify(parsed->origin);
@@ -316,7 +321,7 @@ void WebWindow::handle_script_message(WebWindow& window, JSCValue* message,
     // must still be closed, or its reply would never leave.
     try {
       window.bridge_.router->route(call.value().command, std::move(call.value().payload),
-                                   window.label_, content, answer);
+                                   window.label_, parsed->document, content, answer);
     } catch (const std::exception& error) {
       ledger.answer(ticket, Error{std::string("the IPC call failed: ") + error.what()});
     }

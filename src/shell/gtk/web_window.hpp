@@ -10,7 +10,6 @@
 #include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
-#include "shell/gtk/event_pump.hpp"
 #include "shell/gtk/page_keeper.hpp"
 #include "shell/gtk/window_events.hpp"
 #include "shell/window_host.hpp"
@@ -62,9 +61,6 @@ class WebWindow final {
   WindowState state() const;
   // Nothing before the window is realized.
   GdkWindow* gdk_window() const;
-  // `messages` is a JSON array of event messages for this window's page.
-  void deliver_events(std::string messages);
-
   // Shows `bar` (a GtkMenuBar, or nothing) above the page, with its
   // accelerators working while the window has the focus.
   void set_menu_bar(GtkWidget* bar, GObjectPtr<GtkAccelGroup> accelerators);
@@ -97,7 +93,6 @@ class WebWindow final {
   // Reloads the page after a crash or while its origin is unreachable; gone
   // before the window's widgets are.
   std::unique_ptr<PageKeeper> keeper_;
-  std::unique_ptr<EventPump> events_;
   std::unique_ptr<WindowEvents> window_events_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;
