@@ -365,9 +365,15 @@ TEST_F(ProgramCommandsTest, OpenExternalUrlStartsTheOpener) {
 }
 
 TEST_F(ProgramCommandsTest, OpenSecondaryWindowAnswersFromTheWindowShell) {
+  windows.add_window("expo");
+  EXPECT_EQ(answer("open_secondary_window", args(R"({"label":"expo","title":"x","url":"/x"})")),
+            "= null");
+  // Whether the main window is open or not, its label is its own.
+  EXPECT_EQ(answer("open_secondary_window", args(R"({"label":"main","title":"x","url":"/x"})")),
+            "! the label \"main\" belongs to the main window; choose another label");
   windows.add_window("main");
   EXPECT_EQ(answer("open_secondary_window", args(R"({"label":"main","title":"x","url":"/x"})")),
-            "= null");
+            "! the label \"main\" belongs to the main window; choose another label");
   EXPECT_EQ(answer("open_secondary_window",
                    args(R"({"label":"orders","title":"Orders","url":"/orders","width":10})")),
             "= null");
@@ -375,7 +381,7 @@ TEST_F(ProgramCommandsTest, OpenSecondaryWindowAnswersFromTheWindowShell) {
             "! runtime error: Window labels must only include alphanumeric characters, `-`, "
             "`/`, `:` and `_`.");
   EXPECT_EQ(windows.events(),
-            (std::vector<std::string>{"show main", "focus main", "create orders"}));
+            (std::vector<std::string>{"show expo", "focus expo", "create orders"}));
   EXPECT_FALSE(windows.called_off_ui_thread());
 }
 

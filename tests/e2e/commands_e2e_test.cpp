@@ -179,15 +179,15 @@ TEST_F(CommandsE2eTest, PrinterThatRefusesOrNeverAnswers) {
 
 TEST_F(CommandsE2eTest, WindowAnswersWhileAPrinterTimesOut) {
   // A print that waits for its connect time-out must not hold up a command
-  // that needs the window (bringing "main" to the front is answered by it).
+  // that needs the window (opening another window is answered by it).
   SilentListener full(SilentListener::Mode::kFullQueue);
   const auto outcome =
       run("const order = [];\n"
           "const slow = call('print_raw_lan', {printerIp: '127.0.0.1', port: " +
           std::to_string(full.port()) +
           ", data: [1]}).then((r) => { order.push('print'); return r; });\n"
-          "const quick = await call('open_secondary_window', {label: 'main', title: 'x', url: "
-          "'/kds'});\n"
+          "const quick = await call('open_secondary_window', {label: 'expo', title: 'x', url: "
+          "'/expo'});\n"
           "order.push('window');\n"
           "const print = await slow;\n"
           "return {quick, print, order};");

@@ -116,6 +116,31 @@ TEST_F(SecondLaunchE2eTest, ASecondLaunchFocusesTheRunningWindowAndEnds) {
   EXPECT_TRUE(call("get_embedded_hub_status").value("ok", false));
 }
 
+TEST_F(SecondLaunchE2eTest, AMainWindowClosedBesideAnotherComesBackAtTheNextLaunch) {
+  const auto opened =
+      call("open_secondary_window", R"({"label":"expo","title":"Expo","url":"/expo"})");
+  ASSERT_TRUE(opened.value("ok", false)) << opened.dump();
+  ASSERT_TRUE(app_site_->wait_loads("/expo", 1, 60s));
+  ASSERT_TRUE(close_window(kMainTitle, 30s)) << "the main window did not close";
+  ASSERT_TRUE(shell_->running()) << "the other window keeps the program running";
+
+  // The other window's page may not take the main window's label.
+  const auto taken = run_on(*app_site_, "/expo",
+                            "return await call('open_secondary_window', "
+                            "{label: 'main', title: 'Main', url: '/kds'});");
+  expect_outcome(taken, Expected::rejects(
+                            "the label \"main\" belongs to the main window; choose another label"));
+  EXPECT_FALSE(find_window(kMainTitle, 2s).has_value());
+
+  ShellProcess second(TOVIRA_KDS_PATH, home_, path_env_, ShellProcess::DisplayAccess::kInherit,
+                      session_bus_);
+  EXPECT_EQ(second.wait_exit(60s), 0) << second.error_output();
+  EXPECT_TRUE(find_window(kMainTitle, 60s).has_value()) << "no main window after the launch";
+  ASSERT_TRUE(app_site_->wait_loads("/kds", 2, 60s));
+  EXPECT_EQ(call("plugin:window|get_all_windows").value("value", Json()),
+            Json::parse(R"(["expo","main"])"));
+}
+
 TEST_F(RecoveryE2eTest, SigtermClosesTheDatabasesAndTheHubAndEndsWithStatusZero) {
   const auto loaded = call("plugin:sql|load", R"({"db":"sqlite:kitchen.db"})");
   ASSERT_TRUE(loaded.value("ok", false)) << loaded.dump();

@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "config/url.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/gtk/desktop_theme.hpp"
@@ -157,6 +160,21 @@ std::optional<std::string> GtkWindowHost::title(std::string_view label) {
 }
 
 void GtkWindowHost::present_main() {
+  if (!has_window(config::kMainWindowLabel)) {
+    // Closed while another window kept the program running: made again as
+    // the configuration says.
+    const auto& windows = config_->windows;
+    const auto main = std::find_if(windows.begin(), windows.end(), [](const auto& window) {
+      return window.label == config::kMainWindowLabel;
+    });
+    if (main == windows.end())
+      return;
+    if (auto created = open(*main); !created) {
+      std::fprintf(stderr, "tovira-kds: cannot open the main window again: %s\n",
+                   created.error().c_str());
+      return;
+    }
+  }
   show(config::kMainWindowLabel);
   focus(config::kMainWindowLabel);
 }
