@@ -57,6 +57,7 @@ int run(const config::ContextBuilder& build_context) {
   shell::WindowShell window_shell;
   hub::Hub local_hub;
   commands::ProgramCommands program(local_hub, window_shell.window_host());
+  window_shell.hand_links_to([&program](const std::string& url) { program.open_link(url); });
 
   // Every command of every group: one row each, registered by its group.
   calls::CommandRegistry registry;

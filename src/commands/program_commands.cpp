@@ -1,6 +1,8 @@
 #include "commands/program_commands.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <string>
 
 #include "calls/argument_reader.hpp"
@@ -59,6 +61,11 @@ Result<shell::WindowRequest> bind_secondary_window(const ArgumentReader& args) {
 
 ProgramCommands::ProgramCommands(hub::Hub& hub, shell::WindowHost& windows)
     : hub_(hub), windows_(windows) {}
+
+void ProgramCommands::open_link(const std::string& url) {
+  if (const auto opened = opener_.open(url); !opened)
+    std::fprintf(stderr, "tovira-kds: cannot open %s: %s\n", url.c_str(), opened.error().c_str());
+}
 
 void ProgramCommands::register_in(calls::CommandRegistry& registry) {
   // Printers, the opener and a hub start may block on the network or a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "commands/external_opener.hpp"
 
 namespace tovira::calls {
@@ -26,6 +28,9 @@ class ProgramCommands {
   // Adds one row per command. The rows use this object, which must outlive
   // every call routed to them.
   void register_in(calls::CommandRegistry& registry);
+  // Hands `url` to the system opener as open_external_url does; a failure is
+  // only logged (nobody waits for an answer).
+  void open_link(const std::string& url);
 
  private:
   hub::Hub& hub_;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "support/result.hpp"
 
@@ -39,6 +40,10 @@ class WindowShell {
   const ImageDecoder& images();
   MenuHost& menus();
   TrayHost& trays();
+
+  // Where a link the user clicks out of the main window goes (the system
+  // opener); set before run().
+  void hand_links_to(std::function<void(const std::string&)> open_link);
 
   // Connects to the display. Fails with the reason when there is none.
   Status open_display();

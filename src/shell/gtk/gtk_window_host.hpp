@@ -56,6 +56,10 @@ class GtkWindowHost final : public shell::WindowHost {
   void close_all();
   // Opens a window of the configuration record.
   Status create_configured_window(const config::WindowConfig& window);
+  // Where links the user clicked out of the main window go.
+  void hand_links_to(std::function<void(const std::string&)> open_link) {
+    bridge_.open_link = std::move(open_link);
+  }
 
  private:
   // Resolves `window.url` against the application origin and opens it.

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "config/url.hpp"
+#include "shell/gtk/bridge_scripts.hpp"
+#include "shell/navigation_rule.hpp"
 #include "shell/offline_page.hpp"
 
 namespace tovira::shell::gtk {
@@ -43,12 +45,26 @@ PageKeeper::PageKeeper(WebKitWebView* view, GtkWidget* notice, PageIdentity iden
     : view_(view),
       notice_(notice),
       identity_(std::move(identity)),
+      home_(address),
       committed_(std::move(address)),
       page_lost_(std::move(page_lost)),
-      page_changed_(std::move(page_changed)) {
+      page_changed_(std::move(page_changed)),
+      hang_watch_(std::make_unique<HangWatch>(view, kBridgeWorld, [this] { end_hung_page(); })) {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+}
+
+bool PageKeeper::is_built_in_load(std::string_view uri) const {
+  return built_in_pending_ && uri == kBuiltInPageAddress;
+}
+
+void PageKeeper::end_hung_page() {
+  std::fprintf(stderr,
+               "tovira-kds: the page of window \"%s\" has not responded for %lld s; ending it\n",
+               identity_.window_label.c_str(), static_cast<long long>(HangWatch::kLimit.count()));
+  // Reported as a termination, which reloads the page as after a crash.
+  webkit_web_view_terminate_web_process(view_);
 }
 
 PageKeeper::~PageKeeper() {
@@ -69,6 +85,7 @@ void PageKeeper::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
       keeper.load_failed_ = false;
       break;
     case WEBKIT_LOAD_COMMITTED:
+      keeper.built_in_pending_ = false;
       keeper.page_changed_();
       if (built_in || uri == nullptr)
         break;
@@ -92,7 +109,9 @@ gboolean PageKeeper::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*
   if (!is_unreachable(error))
     return FALSE;
   keeper.load_failed_ = true;
-  const std::string address = uri != nullptr && *uri != '\0' ? uri : keeper.committed_;
+  const std::string address =
+      reload_address(keeper.identity_.app_origin,
+                     uri != nullptr && *uri != '\0' ? uri : keeper.committed_, keeper.home_);
   const auto delay = keeper.unreachable_backoff_.after_failure();
   std::fprintf(stderr, "tovira-kds: window \"%s\" cannot reach %s (%s); retrying in %lld s\n",
                keeper.identity_.window_label.c_str(), address.c_str(), error->message,
@@ -104,6 +123,7 @@ gboolean PageKeeper::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*
              : address;
   const std::string html = offline_page_html(
       {keeper.identity_.product_name, shown_origin, address, error->message, delay});
+  keeper.built_in_pending_ = true;
   webkit_web_view_load_html(view, html.c_str(), kBuiltInPageAddress);
   keeper.retry_after(delay, address);
   // Handled: the engine shows no page of its own.
@@ -113,6 +133,7 @@ gboolean PageKeeper::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*
 void PageKeeper::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                            gpointer self) {
   auto& keeper = *static_cast<PageKeeper*>(self);
+  keeper.hang_watch_->reset();
   keeper.page_lost_();
   const auto delay = keeper.crash_backoff_.after_failure();
   std::fprintf(stderr, "tovira-kds: the page of window \"%s\" %s; reloading in %lld s\n",
@@ -120,7 +141,8 @@ void PageKeeper::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTermi
                static_cast<long long>(delay.count()));
   // The dead page's last frame stays on screen; the notice says why.
   gtk_widget_show(keeper.notice_);
-  keeper.retry_after(delay, keeper.committed_);
+  keeper.retry_after(delay,
+                     reload_address(keeper.identity_.app_origin, keeper.committed_, keeper.home_));
 }
 
 void PageKeeper::retry_after(std::chrono::seconds delay, std::string address) {

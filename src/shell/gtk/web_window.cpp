@@ -81,8 +81,15 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
   gtk_container_add(GTK_CONTAINER(window_), layout_);
   view_ = WEBKIT_WEB_VIEW(view);
   window_events_ = std::make_unique<WindowEvents>(window_, label_, *bridge_.events);
+  // Before the keeper: a load it turns away is no failure to retry.
+  if (label_ == config::kMainWindowLabel) {
+    guard_ = std::make_unique<NavigationGuard>(
+        view_, label_, bridge_.app_origin, bridge_.open_link,
+        [this](std::string_view uri) { return keeper_ && keeper_->is_built_in_load(uri); });
+  }
   keeper_ = std::make_unique<PageKeeper>(
-      view_, notice_, PageIdentity{label_, bridge_.product_name, bridge_.app_origin_text},
+      view_, notice_,
+      PageIdentity{label_, bridge_.product_name, bridge_.app_origin_text, bridge_.app_origin},
       settings.url,
       [this] {
         // The page is gone: its calls in flight are answered nowhere.
@@ -116,6 +123,7 @@ GtkWidget* WebWindow::make_notice() {
 }
 
 WebWindow::~WebWindow() {
+  guard_.reset();
   keeper_.reset();
   window_events_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
@@ -241,6 +249,7 @@ WindowState WebWindow::state() const {
 
 void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   auto& window = *static_cast<WebWindow*>(self);
+  window.guard_.reset();
   window.keeper_.reset();
   window.window_events_.reset();
   window.view_ = nullptr;

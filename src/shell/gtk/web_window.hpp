@@ -10,6 +10,7 @@
 #include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
+#include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_keeper.hpp"
 #include "shell/gtk/window_events.hpp"
 #include "shell/window_host.hpp"
@@ -36,6 +37,8 @@ struct BridgeTarget {
   // A window's page is gone (a new document, or the window closed): so are
   // its listeners and its native objects.
   std::function<void(std::string_view window)> page_gone;
+  // Hands a link the user clicked to the system opener.
+  std::function<void(const std::string& url)> open_link;
 };
 
 // A top-level window with one web view and its own user content manager, so a
@@ -93,6 +96,8 @@ class WebWindow final {
   // Reloads the page after a crash or while its origin is unreachable; gone
   // before the window's widgets are.
   std::unique_ptr<PageKeeper> keeper_;
+  // The main window's alone: keeps its page on the application origin.
+  std::unique_ptr<NavigationGuard> guard_;
   std::unique_ptr<WindowEvents> window_events_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;

@@ -46,6 +46,10 @@ TrayHost& WindowShell::trays() {
   return impl_->host.trays();
 }
 
+void WindowShell::hand_links_to(std::function<void(const std::string&)> open_link) {
+  impl_->host.hand_links_to(std::move(open_link));
+}
+
 Status WindowShell::open_display() {
   if (!gtk_init_check(nullptr, nullptr))
     return Error{"cannot open the display"};
