@@ -48,16 +48,30 @@ TEST(OpenSecondaryWindow, AnOpenWindowIsBroughtToTheFrontUnchanged) {
   open_secondary_window(windows, request("orders", "Orders", "/orders"), replies.reply("first"));
   open_secondary_window(windows, request("orders", "Other title", "/elsewhere"),
                         replies.reply("second"));
-  open_secondary_window(windows, request("main", "Main", "/kds"), replies.reply("main"));
-  const auto entries = replies.wait(3);
-  ASSERT_EQ(entries.size(), 3u);
+  const auto entries = replies.wait(2);
+  ASSERT_EQ(entries.size(), 2u);
   for (const auto& entry : entries)
     EXPECT_EQ(entry.answer, "= null") << entry.tag;
   EXPECT_EQ(windows.events(),
-            (std::vector<std::string>{"create orders", "show orders", "focus orders", "show main",
-                                      "focus main"}));
+            (std::vector<std::string>{"create orders", "show orders", "focus orders"}));
   ASSERT_EQ(windows.created().size(), 1u);
   EXPECT_EQ(windows.created()[0].title, "Orders");
+}
+
+TEST(OpenSecondaryWindow, TheMainWindowsLabelIsRefusedWhetherItIsOpenOrNot) {
+  ReplyLog replies;
+  WindowHostDouble windows;
+  open_secondary_window(windows, request("main", "Main", "/kds"), replies.reply("closed"));
+  windows.add_window("main");
+  open_secondary_window(windows, request("main", "Main", "/kds"), replies.reply("open"));
+  const auto entries = replies.wait(2);
+  ASSERT_EQ(entries.size(), 2u);
+  for (const auto& entry : entries) {
+    EXPECT_EQ(entry.answer, "! the label \"main\" belongs to the main window; choose another label")
+        << entry.tag;
+  }
+  EXPECT_TRUE(windows.events().empty());
+  EXPECT_TRUE(windows.created().empty());
 }
 
 TEST(OpenSecondaryWindow, AClosedWindowsLabelOpensANewWindow) {
