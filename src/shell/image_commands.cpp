@@ -88,10 +88,11 @@ void register_image_commands(calls::CommandRegistry& registry, const NativeObjec
                    [native](const ArgumentReader& args) -> Result<std::shared_ptr<Image>> {
                      return native.images.decode(TRY(args.byte_array("bytes")));
                    });
-  decoding_command(registry, native, slots, "from_path",
-                   [native](const ArgumentReader& args) -> Result<std::shared_ptr<Image>> {
-                     return read_image_file(native.images, TRY(args.required_string("path")));
-                   });
+  decoding_command(
+      registry, native, slots, "from_path",
+      [native](const ArgumentReader& args) -> Result<std::shared_ptr<Image>> {
+        return native.images.decode(TRY(read_image_bytes(TRY(args.required_string("path")))));
+      });
   add("rgba", [native](const ArgumentReader& args, const Call& call) -> Answer {
     const auto image =
         TRY(native.resources.get<Image>(call.window_label, TRY(required_id(args, "rid"))));

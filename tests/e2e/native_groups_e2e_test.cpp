@@ -3,7 +3,9 @@
 // a session bus of the test's own.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +270,27 @@ TEST_F(NativeGroupsE2eTest, ImagesTooLargeByTheirHeaderAreRefusedBeforeAnythingI
     // gigabytes more with each.
     ASSERT_LT(peak_memory(shell_->pid()) - before, std::int64_t{100} << 20);
   }
+}
+
+TEST_F(NativeGroupsE2eTest, AFifoIsNoImageFileAndNothingWaitsOnIt) {
+  const auto fifo = (home_.root() / "logo.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // More reads than the task pool has workers, then a call that needs one.
+  // Not const: should no report come, its members read as null.
+  auto outcome =
+      run("const reads = [];\n"
+          "for (let i = 0; i < 300; ++i)\n"
+          "  reads.push(call('plugin:image|from_path', {path: " +
+          js(fifo) +
+          "}));\n"
+          "const loaded = await call('plugin:sql|load', {db: 'sqlite:kitchen.db'});\n"
+          "const refusals = new Set((await Promise.all(reads)).map((read) => read.error));\n"
+          "return {loaded, refusals: [...refusals]};");
+  EXPECT_EQ(outcome["loaded"], (Json{{"ok", true}, {"value", "sqlite:kitchen.db"}}));
+  EXPECT_EQ(outcome["refusals"],
+            Json::array({"cannot read image file " + fifo + ": not a regular file"}));
+  shell_->signal(SIGTERM);
+  EXPECT_EQ(shell_->wait_exit(10s), 0) << shell_->error_output();
 }
 
 TEST_F(NativeGroupsE2eTest, AWindowMenuBarIsShownAndItsItemsReachThePage) {
