@@ -1,8 +1,14 @@
 #include "shell/image.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "support/unique_fd.hpp"
 
 namespace tovira::shell {
 
@@ -31,24 +37,50 @@ Result<std::shared_ptr<Image>> make_image(std::int64_t width, std::int64_t heigh
                                  std::move(rgba));
 }
 
-Result<std::shared_ptr<Image>> read_image_file(const ImageDecoder& decoder,
-                                               const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int error = errno;
+Result<std::vector<std::uint8_t>> read_image_bytes(const std::string& path) {
+  const auto failed = [&path](int error) {
     return Error{"cannot read image file " + path + ": " + std::strerror(error)};
+  };
+  // Without O_NONBLOCK, opening a FIFO waits for a writer (for ever, if none
+  // comes) and some devices wait too; a regular file opens the same either
+  // way, and nothing else is read.
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file)
+    return failed(errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0)
+    return failed(errno);
+  if (!S_ISREG(status.st_mode))
+    return Error{"cannot read image file " + path + ": not a regular file"};
+  const auto too_large = [&path] {
+    return Error{"image file too large: " + path + " is over " + std::to_string(kMaxImageBytes) +
+                 " bytes"};
+  };
+  if (status.st_size > kMaxImageBytes)
+    return too_large();
+  // The file may change while it is read: read to its end, but never keep
+  // more than the limit.
+  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr auto kMaxBytes = static_cast<std::size_t>(kMaxImageBytes);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (filled > kMaxBytes)
+        return too_large();
+      bytes.resize(std::min(filled + kChunk, kMaxBytes + 1));
+    }
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return failed(errno);
+    if (got == 0)
+      break;
+    filled += static_cast<std::size_t>(got);
   }
-  std::vector<std::uint8_t> bytes;
-  char chunk[64 * 1024];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + file.gcount());
-    if (static_cast<std::int64_t>(bytes.size()) > kMaxImageBytes)
-      return Error{"image file too large: " + path + " is over " + std::to_string(kMaxImageBytes) +
-                   " bytes"};
-  }
-  if (file.bad())
-    return Error{"cannot read image file " + path};
-  return decoder.decode(bytes);
+  bytes.resize(filled);
+  return bytes;
 }
 
 }  // namespace tovira::shell

@@ -46,12 +46,15 @@ Result<std::shared_ptr<Image>> make_image(std::int64_t width, std::int64_t heigh
 class ImageDecoder {
  public:
   virtual ~ImageDecoder() = default;
-  // PNG, JPEG or ICO bytes; other formats are refused. Any thread.
+  // PNG, JPEG or ICO bytes; other formats are refused, and so is a size over
+  // the limits that the file's header declares, before anything is decoded.
+  // Any thread.
   virtual Result<std::shared_ptr<Image>> decode(std::span<const std::uint8_t> bytes) const = 0;
 };
 
-// Reads an image file of at most kMaxImageBytes and decodes it.
-Result<std::shared_ptr<Image>> read_image_file(const ImageDecoder& decoder,
-                                               const std::string& path);
+// The bytes of a regular file of at most kMaxImageBytes. Anything else (a
+// FIFO, a device, a directory) is refused at once, never read, so a call
+// cannot wait for ever on a writer that never comes. Any thread.
+Result<std::vector<std::uint8_t>> read_image_bytes(const std::string& path);
 
 }  // namespace tovira::shell

@@ -3,7 +3,10 @@
 // a session bus of the test's own.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,31 +24,122 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A PNG of `width` × `height` pixels whose bytes count up from `first`, and
-// the pixels themselves.
-struct Png {
+// A file of `width` × `height` pixels whose bytes count up from `first`, in
+// gdk-pixbuf's `format` ("png", "jpeg", "ico"), and the pixels themselves.
+struct Encoded {
   std::vector<std::uint8_t> file;
   std::vector<std::uint8_t> rgba;
 };
 
-Png make_png(int width, int height, std::uint8_t first = 0) {
-  Png png;
-  png.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 0; i < png.rgba.size(); ++i)
-    png.rgba[i] = static_cast<std::uint8_t>(first + i);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(png.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, width,
-                                               height, width * 4, nullptr, nullptr);
+Encoded encode(int width, int height, std::uint8_t first = 0, const char* format = "png") {
+  Encoded encoded;
+  encoded.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < encoded.rgba.size(); ++i)
+    encoded.rgba[i] = static_cast<std::uint8_t>(first + i);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(encoded.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               width, height, width * 4, nullptr, nullptr);
   gchar* buffer = nullptr;
   gsize size = 0;
-  if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr))
-    png.file.assign(buffer, buffer + size);
+  if (gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr))
+    encoded.file.assign(buffer, buffer + size);
   g_free(buffer);
   g_object_unref(pixbuf);
-  return png;
+  return encoded;
 }
 
 Json bytes_json(const std::vector<std::uint8_t>& bytes) {
   return Json(bytes);
+}
+
+void append_big_endian(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void append_little_endian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i)
+    bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A PNG chunk with the CRC-32 decoders check (ISO 3309, as PNG uses it).
+void append_chunk(std::vector<std::uint8_t>& png, const char* type,
+                  const std::vector<std::uint8_t>& data) {
+  append_big_endian(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t checked_from = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  std::uint32_t crc = 0xffffffff;
+  for (std::size_t i = checked_from; i < png.size(); ++i) {
+    crc ^= png[i];
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  append_big_endian(png, ~crc);
+}
+
+// A 65-byte PNG that declares `width` × `height` RGBA pixels: a valid header,
+// then the start of its image data. A decoder that trusts the header
+// allocates the whole picture before it finds the data missing.
+std::vector<std::uint8_t> png_declaring(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<std::uint8_t> header;
+  append_big_endian(header, width);
+  append_big_endian(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  append_chunk(png, "IHDR", header);
+  append_chunk(png, "IDAT", {0x78, 0x9c, 0x62, 0x60, 0x60, 0x60, 0x00, 0x00});
+  append_chunk(png, "IEND", {});
+  return png;
+}
+
+// A JPEG whose frame header declares `width` × `height`, and nothing after it.
+std::vector<std::uint8_t> jpeg_declaring(std::uint16_t width, std::uint16_t height) {
+  return {0xff,
+          0xd8,
+          0xff,
+          0xc0,
+          0x00,
+          0x11,
+          8,
+          static_cast<std::uint8_t>(height >> 8),
+          static_cast<std::uint8_t>(height),
+          static_cast<std::uint8_t>(width >> 8),
+          static_cast<std::uint8_t>(width),
+          3,
+          1,
+          0x22,
+          0,
+          2,
+          0x11,
+          1,
+          3,
+          0x11,
+          1};
+}
+
+// An ICO whose one entry says 16 × 16 in the directory and `side` × `side`
+// in its bitmap header, which is what decoders go by.
+std::vector<std::uint8_t> ico_declaring(std::uint32_t side) {
+  std::vector<std::uint8_t> ico{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0};
+  append_little_endian(ico, 40, 4);
+  append_little_endian(ico, 22, 4);
+  append_little_endian(ico, 40, 4);
+  append_little_endian(ico, side, 4);
+  append_little_endian(ico, side * 2, 4);
+  append_little_endian(ico, 1, 2);
+  append_little_endian(ico, 32, 2);
+  ico.resize(ico.size() + 24);
+  return ico;
+}
+
+// The highest resident memory of process `pid` so far (VmHWM), in bytes.
+std::int64_t peak_memory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stoll(line.substr(6)) * 1024;
+  return -1;
 }
 
 // Runs xdotool on the test's display.
@@ -77,7 +171,7 @@ class NativeGroupsE2eTest : public ShellTest {
 };
 
 TEST_F(NativeGroupsE2eTest, ImagesComeFromPixelsPngFilesAndPaths) {
-  const auto png = make_png(3, 2, 7);
+  const auto png = encode(3, 2, 7);
   ASSERT_FALSE(png.file.empty());
   const auto file = home_.root() / "logo.png";
   std::ofstream(file, std::ios::binary)
@@ -105,7 +199,7 @@ TEST_F(NativeGroupsE2eTest, ImagesComeFromPixelsPngFilesAndPaths) {
     EXPECT_EQ(image["rgba"], bytes_json(png.rgba));
   }
 
-  const auto too_wide = make_png(20000, 1);
+  const auto too_wide = encode(20000, 1);
   expect_cases({
       {{"plugin:image|from_bytes", "{bytes: " + bytes_json(too_wide.file).dump() + "}"},
        Expected::rejects("image too large: 20000 x 1 pixels, at most 16384 on a side")},
@@ -120,6 +214,83 @@ TEST_F(NativeGroupsE2eTest, ImagesComeFromPixelsPngFilesAndPaths) {
       {{"plugin:image|from_path", R"({"path":"/nowhere/logo.png"})"},
        Expected::rejects("cannot read image file /nowhere/logo.png: No such file or directory")},
   });
+}
+
+TEST_F(NativeGroupsE2eTest, JpegAndIcoFilesPassTheirHeaderCheckAndDecode) {
+  for (const char* format : {"jpeg", "ico"}) {
+    SCOPED_TRACE(format);
+    const auto encoded = encode(24, 16, 0, format);
+    ASSERT_FALSE(encoded.file.empty());
+    const auto made = run("const image = await call('plugin:image|from_bytes', {bytes: " +
+                          bytes_json(encoded.file).dump() +
+                          "});\n"
+                          "if (!image.ok) return image;\n"
+                          "return (await call('plugin:image|size', {rid: image.value})).value;");
+    EXPECT_EQ(made, (Json{{"width", 24}, {"height", 16}}));
+  }
+}
+
+TEST_F(NativeGroupsE2eTest, ImagesTooLargeByTheirHeaderAreRefusedBeforeAnythingIsDecoded) {
+  const auto from_bytes = [](const std::vector<std::uint8_t>& file) {
+    return "call('plugin:image|from_bytes', {bytes: " + bytes_json(file).dump() + "})";
+  };
+  const auto huge = from_bytes(png_declaring(30000, 30000));
+  const auto large = from_bytes(png_declaring(16384, 16384));
+  ASSERT_EQ(png_declaring(30000, 30000).size(), 65u);
+  const std::string too_wide = "image too large: 30000 x 30000 pixels, at most 16384 on a side";
+  const std::string too_many =
+      "image too large: 16384 x 16384 pixels need 1073741824 bytes of RGBA, at most 67108864";
+  struct Step {
+    const char* name;
+    std::vector<std::string> calls;
+    std::vector<std::string> refusals;
+  };
+  const Step steps[] = {
+      {"30000 x 30000 alone", {huge}, {too_wide}},
+      {"16384 x 16384 alone", {large}, {too_many}},
+      {"three at once", {huge, huge, large}, {too_wide, too_wide, too_many}},
+      {"a JPEG and an ICO",
+       {from_bytes(jpeg_declaring(30000, 30000)), from_bytes(ico_declaring(30000))},
+       {too_wide, too_wide}},
+  };
+  // What the program needs anyway is resident before the first step.
+  ASSERT_TRUE(call("plugin:image|new", R"({"rgba":[1,2,3,4],"width":1,"height":1})")["ok"]);
+  const auto before = peak_memory(shell_->pid());
+  ASSERT_GT(before, 0);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::string all;
+    for (const auto& one : step.calls)
+      all += (all.empty() ? "" : ", ") + one;
+    const auto outcomes = run("return await Promise.all([" + all + "]);");
+    ASSERT_EQ(outcomes.size(), step.refusals.size()) << outcomes.dump();
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+      expect_outcome(outcomes[i], Expected::rejects(step.refusals[i]));
+    // Stops at the first step over: a decoder that allocated would take
+    // gigabytes more with each.
+    ASSERT_LT(peak_memory(shell_->pid()) - before, std::int64_t{100} << 20);
+  }
+}
+
+TEST_F(NativeGroupsE2eTest, AFifoIsNoImageFileAndNothingWaitsOnIt) {
+  const auto fifo = (home_.root() / "logo.png").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // More reads than the task pool has workers, then a call that needs one.
+  // Not const: should no report come, its members read as null.
+  auto outcome =
+      run("const reads = [];\n"
+          "for (let i = 0; i < 300; ++i)\n"
+          "  reads.push(call('plugin:image|from_path', {path: " +
+          js(fifo) +
+          "}));\n"
+          "const loaded = await call('plugin:sql|load', {db: 'sqlite:kitchen.db'});\n"
+          "const refusals = new Set((await Promise.all(reads)).map((read) => read.error));\n"
+          "return {loaded, refusals: [...refusals]};");
+  EXPECT_EQ(outcome["loaded"], (Json{{"ok", true}, {"value", "sqlite:kitchen.db"}}));
+  EXPECT_EQ(outcome["refusals"],
+            Json::array({"cannot read image file " + fifo + ": not a regular file"}));
+  shell_->signal(SIGTERM);
+  EXPECT_EQ(shell_->wait_exit(10s), 0) << shell_->error_output();
 }
 
 TEST_F(NativeGroupsE2eTest, AWindowMenuBarIsShownAndItsItemsReachThePage) {

@@ -1,55 +1,45 @@
 #include "shell/gtk/pixbuf_decoder.hpp"
 
-#include <algorithm>
 #include <cstring>
-#include <optional>
+
+#include "shell/image_header.hpp"
 
 namespace tovira::shell::gtk {
 
 namespace {
 
-std::optional<const char*> loader_type(std::span<const std::uint8_t> bytes) {
-  const auto starts = [&](std::initializer_list<std::uint8_t> magic) {
-    return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
-  };
-  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}))
-    return "png";
-  if (starts({0xff, 0xd8, 0xff}))
-    return "jpeg";
-  if (starts({0, 0, 1, 0}))
-    return "ico";
-  return std::nullopt;
-}
-
-// Refuses too large an image when its size is known, before its pixels are
-// allocated: the loader is told to make a 1 × 1 picture instead.
-void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer refusal) {
-  if (auto checked = check_image_size(width, height); !checked) {
-    *static_cast<std::string*>(refusal) = checked.error();
-    gdk_pixbuf_loader_set_size(loader, 1, 1);
+const char* loader_type(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::png:
+      return "png";
+    case ImageFormat::jpeg:
+      return "jpeg";
+    case ImageFormat::ico:
+      return "ico";
   }
+  return "";
 }
 
 }  // namespace
 
 Result<std::shared_ptr<Image>> PixbufDecoder::decode(std::span<const std::uint8_t> bytes) const {
-  const auto type = loader_type(bytes);
-  if (!type)
-    return Error{"unsupported image format: give PNG, JPEG or ICO bytes"};
+  // Loaders allocate the declared picture as soon as they have read its
+  // size, and the PNG loader does so whatever smaller size it is asked for:
+  // so the header decides, before a loader exists.
+  const auto header = TRY(read_image_header(bytes));
+  for (const auto& size : header.sizes)
+    TRY(check_image_size(size.width, size.height));
   GError* raw_error = nullptr;
-  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(*type, &raw_error));
+  GObjectPtr<GdkPixbufLoader> loader(
+      gdk_pixbuf_loader_new_with_type(loader_type(header.format), &raw_error));
   if (!loader)
     return Error{std::string("cannot decode image: ") + GErrorPtr(raw_error)->message};
-  std::string refusal;
-  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &refusal);
   const bool written =
       gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw_error);
   GErrorPtr write_error(raw_error);
   raw_error = nullptr;
   const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw_error);
   GErrorPtr close_error(raw_error);
-  if (!refusal.empty())
-    return Error{refusal};
   if (!written || !closed) {
     const GError* error = write_error ? write_error.get() : close_error.get();
     return Error{std::string("cannot decode image: ") +
