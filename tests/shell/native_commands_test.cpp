@@ -368,7 +368,14 @@ TEST(AcceleratorTest, PortableShortcutsBecomeGtkAccelerators) {
       {"Shift+PageDown", "<Shift>Page_Down"},
       {"Esc", "Escape"},
       {"F24", "F24"},
-      {"7", "7"},
+      {"F1", "F1"},
+      {"Escape", "Escape"},
+      {"Shift+F5", "<Shift>F5"},
+      {"Delete", "Delete"},
+      {"Ctrl+K", "<Control>k"},
+      {"Alt+7", "<Alt>7"},
+      {"Super+K", "<Super>k"},
+      {"Ctrl+Shift+K", "<Control><Shift>k"},
   };
   for (const auto& [portable, gtk] : valid) {
     SCOPED_TRACE(portable);
@@ -383,6 +390,16 @@ TEST(AcceleratorTest, PortableShortcutsBecomeGtkAccelerators) {
       {"Ctrl+F25", "invalid accelerator \"Ctrl+F25\": unknown key \"F25\""},
       {"Ctrl+Shift+Alt+Ugh", "invalid accelerator \"Ctrl+Shift+Alt+Ugh\": unknown key \"Ugh\""},
   };
+  // A key that types a character would be taken from every text field.
+  const char* const typing[] = {"K", "k",       "7", "Shift+K", "Shift+1", "Space",      "Plus",
+                                "-", "Shift+=", "/", "\\",      "`",       "Shift+Space"};
+  for (const char* portable : typing) {
+    SCOPED_TRACE(portable);
+    const auto converted = gtk_accelerator(portable);
+    ASSERT_FALSE(converted);
+    EXPECT_EQ(converted.error(), "invalid accelerator " + json(portable).dump() +
+                                     ": a key that types a character needs Ctrl, Alt or Super");
+  }
   for (const auto& [portable, text] : invalid) {
     SCOPED_TRACE(portable);
     const auto converted = gtk_accelerator(portable);

@@ -27,6 +27,11 @@ MenuPresenter::MenuPresenter(GtkWindowHost& windows, EventHub& events, std::func
   actions_.predefined = [this](Predefined item, const std::string& window) {
     run_predefined(item, window);
   };
+  // Keys typed into another origin's page are that page's alone.
+  actions_.accelerators_allowed = [this](const std::string& label) {
+    const WebWindow* window = windows_.window(label);
+    return window != nullptr && window->shows_app_origin();
+  };
 }
 
 MenuPresenter::~MenuPresenter() {
