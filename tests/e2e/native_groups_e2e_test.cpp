@@ -174,6 +174,7 @@ TEST_F(NativeGroupsE2eTest, AContextMenuOpensWhereThePageAsksAndReportsItsItem) 
       run(record("menu:activated") +
           "const menu = await call('plugin:menu|new', {items: [\n"
           "  {id: 'void', text: 'Void ticket'}, {id: 'reprint', text: 'Reprint'}]});\n"
+          "window.popupMenu = menu.value;\n"
           "return await call('plugin:menu|popup', {rid: menu.value, at: {x: 200, "
           "y: 150}});");
   ASSERT_EQ(shown, (Json{{"ok", true}, {"value", nullptr}})) << shown.dump();
@@ -182,9 +183,34 @@ TEST_F(NativeGroupsE2eTest, AContextMenuOpensWhereThePageAsksAndReportsItsItem) 
   const auto picked = heard("menu:activated");
   ASSERT_EQ(picked.size(), 1u) << picked.dump();
   EXPECT_EQ(picked[0]["id"], "void");
+
+  // Its first item lies just below and right of where it opens: at the
+  // point asked for, or at the pointer; a click there picks it.
+  const struct {
+    const char* at;
+    int x;
+    int y;
+  } places[] = {{", at: {x: 400, y: 300}", 400, 300}, {"", 300, 250}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.at);
+    const int opened = maps.windows_mapped();
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(window->x + 300) + " " +
+                        std::to_string(window->y + 250)));
+    run("return await call('plugin:menu|popup', {rid: window.popupMenu" + std::string(place.at) +
+        "});");
+    ASSERT_TRUE(eventually(10s, [&] { return maps.windows_mapped() > opened; }));
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(window->x + place.x + 20) + " " +
+                        std::to_string(window->y + place.y + 12) + " click 1"));
+  }
+  const auto clicked = heard("menu:activated", 3);
+  ASSERT_EQ(clicked.size(), 3u) << clicked.dump();
+  EXPECT_EQ(clicked[1]["id"], "void");
+  EXPECT_EQ(clicked[2]["id"], "void");
   expect_cases({
       {{"plugin:menu|popup", "{rid: 1}"}, Expected::rejects("resource id 1 not found")},
   });
+  EXPECT_EQ(shell_->error_output().find("no trigger event"), std::string::npos)
+      << shell_->error_output();
 }
 
 TEST_F(NativeGroupsE2eTest, AcceleratorsActOnlyInWindowsOfTheApplicationOrigin) {
