@@ -218,6 +218,7 @@ export type ImageError =
   | `cannot decode image: ${string}`
   | `cannot read image file ${string}`
   | `image file too large: ${string}`;
+export type MenuItemsFullError = "a page holds at most 2000 menu items";
 export type MenuError =
   | ResourceError
   | `menu item ${number} ${string}`
@@ -346,7 +347,7 @@ export interface Commands {
   "plugin:image|size": Command<{ rid: Rid }, Size, ResourceError>;
 
   "plugin:menu|new": Command<{ items?: MenuItemSpec | MenuItemSpec[] }, Rid, MenuError>;
-  "plugin:menu|create_default": Command<NoArgs, Rid>;
+  "plugin:menu|create_default": Command<NoArgs, Rid, MenuItemsFullError>;
   "plugin:menu|append": Command<{ rid: Rid; items: MenuItemSpec | MenuItemSpec[] }, null, MenuError>;
   "plugin:menu|prepend": Command<{ rid: Rid; items: MenuItemSpec | MenuItemSpec[] }, null, MenuError>;
   "plugin:menu|insert": Command<{ rid: Rid; items: MenuItemSpec | MenuItemSpec[]; position?: number }, null, MenuError>;

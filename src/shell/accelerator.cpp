@@ -35,55 +35,69 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kModifie
     {"option", "<Alt>"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kNamedKeys{{
-    {"plus", "plus"},
-    {"space", "space"},
-    {"tab", "Tab"},
-    {"enter", "Return"},
-    {"return", "Return"},
-    {"backspace", "BackSpace"},
-    {"delete", "Delete"},
-    {"del", "Delete"},
-    {"insert", "Insert"},
-    {"escape", "Escape"},
-    {"esc", "Escape"},
-    {"up", "Up"},
-    {"down", "Down"},
-    {"left", "Left"},
-    {"right", "Right"},
-    {"home", "Home"},
-    {"end", "End"},
-    {"pageup", "Page_Up"},
-    {"pagedown", "Page_Down"},
-    {"-", "minus"},
-    {"=", "equal"},
-    {",", "comma"},
-    {".", "period"},
-    {"/", "slash"},
-    {";", "semicolon"},
-    {"'", "apostrophe"},
-    {"[", "bracketleft"},
-    {"]", "bracketright"},
-    {"\\", "backslash"},
-    {"`", "grave"},
-    {"arrowup", "Up"},
-    {"arrowdown", "Down"},
-    {"numlock", "Num_Lock"},
+// A key that types a character into a text field, unlike Escape or F1.
+enum class Types { character, nothing };
+
+struct NamedKey {
+  std::string_view name;
+  std::string_view gtk;
+  Types types;
+};
+
+constexpr std::array<NamedKey, 33> kNamedKeys{{
+    {"plus", "plus", Types::character},
+    {"space", "space", Types::character},
+    {"tab", "Tab", Types::nothing},
+    {"enter", "Return", Types::nothing},
+    {"return", "Return", Types::nothing},
+    {"backspace", "BackSpace", Types::nothing},
+    {"delete", "Delete", Types::nothing},
+    {"del", "Delete", Types::nothing},
+    {"insert", "Insert", Types::nothing},
+    {"escape", "Escape", Types::nothing},
+    {"esc", "Escape", Types::nothing},
+    {"up", "Up", Types::nothing},
+    {"down", "Down", Types::nothing},
+    {"left", "Left", Types::nothing},
+    {"right", "Right", Types::nothing},
+    {"home", "Home", Types::nothing},
+    {"end", "End", Types::nothing},
+    {"pageup", "Page_Up", Types::nothing},
+    {"pagedown", "Page_Down", Types::nothing},
+    {"-", "minus", Types::character},
+    {"=", "equal", Types::character},
+    {",", "comma", Types::character},
+    {".", "period", Types::character},
+    {"/", "slash", Types::character},
+    {";", "semicolon", Types::character},
+    {"'", "apostrophe", Types::character},
+    {"[", "bracketleft", Types::character},
+    {"]", "bracketright", Types::character},
+    {"\\", "backslash", Types::character},
+    {"`", "grave", Types::character},
+    {"arrowup", "Up", Types::nothing},
+    {"arrowdown", "Down", Types::nothing},
+    {"numlock", "Num_Lock", Types::nothing},
 }};
 
-std::optional<std::string> key_name(std::string_view key) {
+struct Key {
+  std::string gtk;
+  Types types;
+};
+
+std::optional<Key> key_name(std::string_view key) {
   const std::string low = lower(key);
   if (low.size() == 1 && std::isalnum(static_cast<unsigned char>(low[0])))
-    return low;
-  for (const auto& [name, gtk] : kNamedKeys) {
-    if (name == low)
-      return std::string(gtk);
+    return Key{low, Types::character};
+  for (const auto& named : kNamedKeys) {
+    if (named.name == low)
+      return Key{std::string(named.gtk), named.types};
   }
   if (low.size() >= 2 && low.size() <= 3 && low[0] == 'f' &&
       std::all_of(low.begin() + 1, low.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int number = std::stoi(low.substr(1));
     if (number >= 1 && number <= 24)
-      return "F" + std::to_string(number);
+      return Key{"F" + std::to_string(number), Types::nothing};
   }
   return std::nullopt;
 }
@@ -129,7 +143,13 @@ Result<std::string> gtk_accelerator(std::string_view portable) {
   const auto key = key_name(parts.back() == "+" ? std::string_view("plus") : parts.back());
   if (!key)
     return invalid("unknown key " + json_string(parts.back()));
-  return modifiers + *key;
+  // Shift alone still types: such a shortcut would take those keys from
+  // every text field of the window.
+  if (key->types == Types::character && modifiers.find("<Control>") == std::string::npos &&
+      modifiers.find("<Alt>") == std::string::npos &&
+      modifiers.find("<Super>") == std::string::npos)
+    return invalid("a key that types a character needs Ctrl, Alt or Super");
+  return modifiers + key->gtk;
 }
 
 }  // namespace tovira::shell

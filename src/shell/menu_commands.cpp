@@ -86,7 +86,7 @@ Result<std::shared_ptr<Menu>> optional_menu(const NativeObjects& native, const A
   return native.resources.get<Menu>(call.window_label, *rid);
 }
 
-std::shared_ptr<Menu> default_menu(const NativeObjects& native, const Call& call) {
+Result<std::shared_ptr<Menu>> default_menu(const NativeObjects& native, const Call& call) {
   const std::string& product = native.product_name;
   const nlohmann::json items = {
       {{"text", product},
@@ -109,9 +109,9 @@ std::shared_ptr<Menu> default_menu(const NativeObjects& native, const Call& call
          {{"predefined", "close_window"}}}}},
   };
   auto menu = std::make_shared<Menu>();
-  // Built from fixed descriptions: this cannot fail.
-  auto built = take_menu_items({native.resources, call.window_label, product}, items, *menu);
-  for (auto& entry : built.value())
+  // Built from fixed descriptions: this fails only on a page that is full.
+  for (auto& entry :
+       TRY(take_menu_items({native.resources, call.window_label, product}, items, *menu)))
     menu->insert(menu->items().size(), std::move(entry));
   native.resources.add(call.window_label, menu);
   return menu;
@@ -138,7 +138,7 @@ void register_menu_commands(calls::CommandRegistry& registry, const NativeObject
     return JsonText{std::to_string(native.resources.add(call.window_label, menu))};
   });
   add("create_default", [native](const ArgumentReader&, const Call& call) -> Answer {
-    return JsonText{std::to_string(default_menu(native, call)->rid())};
+    return JsonText{std::to_string(TRY(default_menu(native, call))->rid())};
   });
 
   // Items in: at the end, at the start, or at "position".

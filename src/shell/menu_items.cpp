@@ -13,22 +13,27 @@ namespace {
 
 using nlohmann::json;
 
-// Submenus may nest this deep; the bridge already bounds the JSON itself.
-constexpr int kMaxMenuDepth = 16;
+std::string too_deep() {
+  return "submenus nest deeper than " + std::to_string(kMaxMenuDepth);
+}
 
 class ItemBuilder {
  public:
   ItemBuilder(const MenuItemSource& source, const MenuContainer& target)
-      : source_(source), target_(target) {}
+      : source_(source),
+        target_(target),
+        room_(kMaxMenuItemsPerPage -
+              std::min(kMaxMenuItemsPerPage,
+                       source.resources.all_of<MenuItem>(source.window).size())) {}
 
-  Result<std::vector<std::shared_ptr<MenuItem>>> build(const json& items, int depth,
+  // `depth` is where the items land in the whole tree, counted from its top.
+  Result<std::vector<std::shared_ptr<MenuItem>>> build(const json& items, std::size_t depth,
                                                        const std::string& path) {
     if (!items.is_array())
       return Error{path_prefix(path) + "expected an array of menu items, found " +
                    calls::describe_json_value(items)};
     if (depth > kMaxMenuDepth)
-      return Error{path_prefix(path) + "submenus nest deeper than " +
-                   std::to_string(kMaxMenuDepth)};
+      return Error{path_prefix(path) + too_deep()};
     std::vector<std::shared_ptr<MenuItem>> built;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string here = (path.empty() ? "item " : path + ".") + std::to_string(i + 1);
@@ -58,12 +63,17 @@ class ItemBuilder {
     return path.empty() ? "" : path + ": ";
   }
 
-  Result<std::shared_ptr<MenuItem>> item(const json& value, int depth, const std::string& path) {
+  Result<std::shared_ptr<MenuItem>> item(const json& value, std::size_t depth,
+                                         const std::string& path) {
     if (value.is_number_unsigned())
-      return existing(value.get<ResourceId>(), path);
+      return existing(value.get<ResourceId>(), depth, path);
     if (!value.is_object())
       return Error{path + ": expected a menu item object or an item id, found " +
                    calls::describe_json_value(value)};
+    // Which item no longer fits says nothing: the page is full.
+    if (room_ == 0)
+      return Error{"a page holds at most " + std::to_string(kMaxMenuItemsPerPage) + " menu items"};
+    --room_;
     static constexpr std::array<std::string_view, 8> kKeys{
         "id", "text", "enabled", "accelerator", "checked", "icon", "items", "predefined"};
     int kinds = 0;
@@ -120,7 +130,8 @@ class ItemBuilder {
     return made;
   }
 
-  Result<std::shared_ptr<MenuItem>> existing(ResourceId rid, const std::string& path) {
+  Result<std::shared_ptr<MenuItem>> existing(ResourceId rid, std::size_t depth,
+                                             const std::string& path) {
     auto found = source_.resources.get<MenuItem>(source_.window, rid);
     if (!found)
       return Error{path + ": " + found.error()};
@@ -130,6 +141,9 @@ class ItemBuilder {
       return Error{path + ": menu item " + std::to_string(rid) + " is already in a menu"};
     if (target_.is_or_is_inside(*item))
       return Error{path + ": menu item " + std::to_string(rid) + " cannot go inside itself"};
+    // Its own submenus move down with it.
+    if (depth + item->levels_below() > kMaxMenuDepth)
+      return Error{path + ": " + too_deep()};
     existing_.push_back(item);
     return item;
   }
@@ -157,6 +171,8 @@ class ItemBuilder {
   const MenuItemSource& source_;
   const MenuContainer& target_;
   std::vector<std::shared_ptr<MenuItem>> existing_;
+  // How many more new items the page may hold.
+  std::size_t room_;
 };
 
 }  // namespace
@@ -165,7 +181,7 @@ Result<std::vector<std::shared_ptr<MenuItem>>> take_menu_items(const MenuItemSou
                                                                const nlohmann::json& items,
                                                                const MenuContainer& target) {
   ItemBuilder builder(source, target);
-  auto built = builder.build(items, 0, "");
+  auto built = builder.build(items, target.depth_of_items(), "");
   if (!built) {
     builder.undo();
     return built;

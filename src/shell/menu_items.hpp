@@ -24,6 +24,8 @@ struct MenuItemSource {
 //   ... with "icon": image id                             an icon item
 //   ... with "items": [...]                               a submenu
 //   {"predefined": "copy" | ... | "separator", "text"?}   the shell's own
+// Refused when an item would sit deeper than kMaxMenuDepth in the whole tree
+// of `target`, or the page would hold more than kMaxMenuItemsPerPage items.
 // New items are in the page's table once this succeeds; on failure nothing
 // was added or changed. Fails with the reason ("item 2: ...").
 Result<std::vector<std::shared_ptr<MenuItem>>> take_menu_items(const MenuItemSource& source,

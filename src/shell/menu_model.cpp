@@ -23,12 +23,40 @@ bool MenuContainer::remove(const MenuItem& item) {
   return true;
 }
 
+std::size_t MenuContainer::depth_of_items() const {
+  std::size_t depth = 0;
+  for (const auto* at = dynamic_cast<const MenuItem*>(this); at != nullptr;
+       at = dynamic_cast<const MenuItem*>(at->parent))
+    ++depth;
+  return depth;
+}
+
+std::size_t MenuContainer::levels_below() const {
+  std::size_t levels = 0;
+  std::vector<const MenuContainer*> level{this};
+  while (true) {
+    std::vector<const MenuContainer*> next;
+    for (const MenuContainer* container : level) {
+      for (const auto& item : container->items_)
+        next.push_back(item.get());
+    }
+    if (next.empty())
+      return levels;
+    ++levels;
+    level = std::move(next);
+  }
+}
+
 std::vector<ResourceId> MenuContainer::descendants() const {
   std::vector<ResourceId> all;
-  for (const auto& item : items_) {
-    all.push_back(item->rid());
-    const auto below = item->descendants();
-    all.insert(all.end(), below.begin(), below.end());
+  std::vector<const MenuContainer*> pending{this};
+  while (!pending.empty()) {
+    const MenuContainer* container = pending.back();
+    pending.pop_back();
+    for (const auto& item : container->items_) {
+      all.push_back(item->rid());
+      pending.push_back(item.get());
+    }
   }
   return all;
 }
@@ -110,11 +138,19 @@ std::string_view kind_name(MenuItemKind kind) {
 }
 
 std::shared_ptr<MenuItem> find_item(const MenuContainer& container, std::string_view id) {
-  for (const auto& item : container.items()) {
+  // The items still to look at, the next one last: depth first, in order.
+  std::vector<const std::shared_ptr<MenuItem>*> pending;
+  const auto push_items = [&](const MenuContainer& of) {
+    for (auto item = of.items().rbegin(); item != of.items().rend(); ++item)
+      pending.push_back(&*item);
+  };
+  push_items(container);
+  while (!pending.empty()) {
+    const auto& item = *pending.back();
+    pending.pop_back();
     if (item->id == id)
       return item;
-    if (auto below = find_item(*item, id))
-      return below;
+    push_items(*item);
   }
   return nullptr;
 }

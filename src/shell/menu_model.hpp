@@ -13,13 +13,29 @@ namespace tovira::shell {
 
 class MenuItem;
 
+// Items sit at most this many submenus below the menu that holds them, so
+// every walk of a tree stays short.
+inline constexpr std::size_t kMaxMenuDepth = 16;
+// Menu items one page may hold, in all its menus together. Every change
+// redraws whole menus: 2000 items in one menu bar take GTK about 0.4 s to
+// build and tear down, and the cost grows faster than the count.
+inline constexpr std::size_t kMaxMenuItemsPerPage = 2000;
+
 // What holds menu items in order: a menu, or a submenu item.
 class MenuContainer {
  public:
   virtual ~MenuContainer() = default;
   const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
 
-  // `position` is clamped to the end. The item must belong to no container.
+  // How many submenus lie between the items placed here and the top of the
+  // tree: 0 for a menu, 1 for a submenu directly in a menu or in none.
+  std::size_t depth_of_items() const;
+  // How many levels of items it holds: 0 when empty, 1 when no item of it is
+  // a submenu with items.
+  std::size_t levels_below() const;
+
+  // `position` is clamped to the end. The item must belong to no container
+  // and fit: its deepest item at most kMaxMenuDepth (take_menu_items checks).
   void insert(std::size_t position, std::shared_ptr<MenuItem> item);
   // The item leaves this container; false when it is not here.
   bool remove(const MenuItem& item);

@@ -345,6 +345,7 @@ TEST_F(NativeGroupsE2eTest, AContextMenuOpensWhereThePageAsksAndReportsItsItem) 
       run(record("menu:activated") +
           "const menu = await call('plugin:menu|new', {items: [\n"
           "  {id: 'void', text: 'Void ticket'}, {id: 'reprint', text: 'Reprint'}]});\n"
+          "window.popupMenu = menu.value;\n"
           "return await call('plugin:menu|popup', {rid: menu.value, at: {x: 200, "
           "y: 150}});");
   ASSERT_EQ(shown, (Json{{"ok", true}, {"value", nullptr}})) << shown.dump();
@@ -353,9 +354,85 @@ TEST_F(NativeGroupsE2eTest, AContextMenuOpensWhereThePageAsksAndReportsItsItem) 
   const auto picked = heard("menu:activated");
   ASSERT_EQ(picked.size(), 1u) << picked.dump();
   EXPECT_EQ(picked[0]["id"], "void");
+
+  // Its first item lies just below and right of where it opens: at the
+  // point asked for, or at the pointer; a click there picks it.
+  const struct {
+    const char* at;
+    int x;
+    int y;
+  } places[] = {{", at: {x: 400, y: 300}", 400, 300}, {"", 300, 250}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.at);
+    const int opened = maps.windows_mapped();
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(window->x + 300) + " " +
+                        std::to_string(window->y + 250)));
+    run("return await call('plugin:menu|popup', {rid: window.popupMenu" + std::string(place.at) +
+        "});");
+    ASSERT_TRUE(eventually(10s, [&] { return maps.windows_mapped() > opened; }));
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(window->x + place.x + 20) + " " +
+                        std::to_string(window->y + place.y + 12) + " click 1"));
+  }
+  const auto clicked = heard("menu:activated", 3);
+  ASSERT_EQ(clicked.size(), 3u) << clicked.dump();
+  EXPECT_EQ(clicked[1]["id"], "void");
+  EXPECT_EQ(clicked[2]["id"], "void");
   expect_cases({
       {{"plugin:menu|popup", "{rid: 1}"}, Expected::rejects("resource id 1 not found")},
   });
+  EXPECT_EQ(shell_->error_output().find("no trigger event"), std::string::npos)
+      << shell_->error_output();
+}
+
+TEST_F(NativeGroupsE2eTest, AcceleratorsActOnlyInWindowsOfTheApplicationOrigin) {
+  TestSite other_origin(3001);
+  ASSERT_TRUE(other_origin.listening()) << "127.0.0.1:3001 is taken";
+  const auto shown =
+      run(record("menu:activated") +
+          "const menu = await call('plugin:menu|new', {items: [{text: 'Orders', items: [\n"
+          "  {id: 'lookup', text: 'Look up', accelerator: 'Ctrl+K'}]}]});\n"
+          "return await call('plugin:menu|set_as_app_menu', {rid: menu.value});");
+  ASSERT_EQ(shown, (Json{{"ok", true}, {"value", nullptr}})) << shown.dump();
+  expect_outcome(call("open_secondary_window",
+                      R"({"label":"pay","title":"Payment","url":"http://127.0.0.1:3001/pay"})"),
+                 Expected::resolves(nullptr));
+  ASSERT_TRUE(other_origin.wait_loads("/pay", 1, 60s));
+  const auto payment = find_window("Payment", 60s);
+  ASSERT_TRUE(payment.has_value());
+  // The application's menu bar, with its accelerator, is on that window too.
+  ASSERT_TRUE(eventually(10s, [&] {
+    return call("plugin:webview|webview_position", R"({"label":"pay"})")["value"].value("y", 0) > 0;
+  }));
+
+  // A key typed into a text field of the other origin's page stays there
+  // (the modifiers arrive as keys of their own and are left out).
+  ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(payment->id)));
+  const auto focused =
+      run_on(other_origin, "/pay",
+             "const field = document.createElement('input');\n"
+             "document.body.append(field);\n"
+             "window.keys = [];\n"
+             "field.addEventListener('keydown', (e) => {\n"
+             "  if (e.key.length === 1) window.keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key);\n"
+             "});\n"
+             "field.focus();\n"
+             "return document.activeElement === field;");
+  ASSERT_EQ(focused, true);
+  ASSERT_TRUE(xdotool("key --clearmodifiers ctrl+k"));
+  const auto typed = run_on(other_origin, "/pay",
+                            "for (let i = 0; i < 100 && window.keys.length < 1; ++i)\n"
+                            "  await sleep(50);\n"
+                            "return window.keys;");
+  EXPECT_EQ(typed, Json::array({"ctrl+k"})) << "the field did not get the key";
+
+  // In the application's own window the same key is the menu's.
+  const auto main_window = find_window(kMainTitle, 10s);
+  ASSERT_TRUE(main_window.has_value());
+  ASSERT_TRUE(xdotool("windowfocus --sync " + std::to_string(main_window->id)));
+  ASSERT_TRUE(xdotool("key --clearmodifiers ctrl+k"));
+  const auto activated = heard("menu:activated");
+  ASSERT_EQ(activated.size(), 1u) << activated.dump();
+  EXPECT_EQ(activated[0]["id"], "lookup");
 }
 
 TEST_F(NativeGroupsE2eTest, TheDefaultMenuHasTheApplicationEditAndWindowMenus) {

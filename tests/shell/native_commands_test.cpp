@@ -203,6 +203,107 @@ TEST_F(NativeCommandsTest, AnItemCannotGoInsideItselfOrInTwoMenus) {
                 " is already in a menu");
 }
 
+class MenuLimitsTest : public NativeCommandsTest {
+ protected:
+  // Items that nest `levels` submenus deep: a submenu, holding a submenu, ...
+  // and in the last of them one plain item with id `deepest`.
+  static json chain_json(std::size_t levels, const std::string& deepest = "deepest") {
+    json items = {{{"id", deepest}, {"text", deepest}}};
+    for (std::size_t level = levels; level-- > 0;)
+      items = {{{"text", std::to_string(level)}, {"items", items}}};
+    return items;
+  }
+  // The item reached from the menu or submenu `rid` by taking the first item
+  // `steps` times.
+  json first_below(json rid, std::size_t steps) {
+    for (std::size_t step = 0; step < steps; ++step)
+      rid = value("menu|items", {{"rid", rid}})[0]["rid"];
+    return rid;
+  }
+};
+
+TEST_F(MenuLimitsTest, NoItemSitsMoreThanSixteenSubmenusDeepHoweverTheTreeGrew) {
+  const std::string too_deep = "submenus nest deeper than 16";
+  // Grown one submenu at a time into the deepest one, as far as it may go:
+  // sixteen submenus, and plain items in the last.
+  const auto menu = value("menu|new", json::object());
+  const json submenu = {{{"text", "x"}, {"items", json::array()}}};
+  json deepest = menu;
+  for (int level = 0; level < 16; ++level) {
+    value("menu|append", {{"rid", deepest}, {"items", submenu}});
+    deepest = first_below(deepest, 1);
+  }
+  for (const char* command : {"append", "prepend", "insert"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(
+        error(std::string("menu|") + command, {{"rid", deepest}, {"items", submenu}}),
+        std::string("invalid args `items` for command `") + command + "`: item 1: " + too_deep);
+  }
+  value("menu|append", {{"rid", deepest}, {"items", chain_json(0)}});
+  EXPECT_EQ(value("menu|get", {{"rid", menu}, {"id", "nowhere"}}), nullptr);
+
+  // Whatever joins a tree brings its own submenus along.
+  const auto target = value("menu|new", {{"items", chain_json(2, "target")}});
+  const auto into_1 = first_below(target, 1);
+  const auto into_2 = first_below(target, 2);
+  const auto holder = value("menu|new", {{"items", chain_json(15, "loose")}});
+  const auto loose = first_below(holder, 1);
+  value("menu|remove", {{"rid", holder}, {"item", loose}});
+  struct Case {
+    json rid;
+    json items;
+    std::string error;
+  };
+  const Case refused[] = {
+      {into_2, {loose}, "item 1: " + too_deep},
+      {into_1, {{{"text", "wrap"}, {"items", {loose}}}}, "item 1.1: " + too_deep},
+      {into_1, chain_json(16), "item 1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1: " + too_deep},
+  };
+  for (const auto& [rid, items, text] : refused) {
+    SCOPED_TRACE(items.dump());
+    EXPECT_EQ(error("menu|append", {{"rid", rid}, {"items", items}}),
+              "invalid args `items` for command `append`: " + text);
+  }
+  value("menu|append", {{"rid", into_1}, {"items", {loose}}});
+  value("menu|remove", {{"rid", into_1}, {"item", loose}});
+  // Grown while loose, it counts from its own top; joining, from the tree's.
+  value("menu|append", {{"rid", first_below(loose, 14)}, {"items", chain_json(1, "grown")}});
+  EXPECT_EQ(error("menu|append", {{"rid", into_1}, {"items", {loose}}}),
+            "invalid args `items` for command `append`: item 1: " + too_deep);
+  value("menu|append", {{"rid", target}, {"items", {loose}}});
+
+  // The deepest tree allowed is searched and freed like any other.
+  const auto grown = value("menu|get", {{"rid", target}, {"id", "grown"}});
+  EXPECT_EQ(value("menu|text", {{"rid", grown}}), "grown");
+  EXPECT_EQ(value("menu|get", {{"rid", target}, {"id", "nowhere"}}), nullptr);
+  value("resources|close", {{"rid", target}});
+  EXPECT_EQ(error("menu|text", {{"rid", grown}}), "resource id " + grown.dump() + " not found");
+}
+
+TEST_F(MenuLimitsTest, APageHoldsAtMostTwoThousandMenuItems) {
+  const std::string full = "a page holds at most 2000 menu items";
+  json many = json::array();
+  for (int i = 0; i < 1990; ++i)
+    many.push_back({{"text", "x"}});
+  const auto menu = value("menu|new", {{"items", many}});
+  // Submenus count with their items, in every menu of the page.
+  const auto other = value("menu|new", {{"items", chain_json(4)}});
+  EXPECT_EQ(resources_.all_of<MenuItem>("main").size(), 1995u);
+  const auto before = resources_.size();
+  EXPECT_EQ(error("menu|append", {{"rid", menu}, {"items", chain_json(5)}}),
+            "invalid args `items` for command `append`: " + full);
+  EXPECT_EQ(error("menu|create_default", json::object()), full);
+  EXPECT_EQ(resources_.size(), before);
+  value("menu|append", {{"rid", other}, {"items", chain_json(4)}});
+  EXPECT_EQ(resources_.all_of<MenuItem>("main").size(), 2000u);
+  EXPECT_EQ(error("menu|new", {{"items", {{"text", "x"}}}}),
+            "invalid args `items` for command `new`: " + full);
+  // Another page has room of its own; freed items make room again.
+  value("menu|new", {{"items", {{"text", "x"}}}}, "orders");
+  value("resources|close", {{"rid", other}});
+  value("menu|append", {{"rid", menu}, {"items", {{"text", "x"}}}});
+}
+
 TEST_F(NativeCommandsTest, FreeingAMenuFreesItsItems) {
   const auto menu =
       value("menu|new", {{"items", {{{"text", "Sub"}, {"items", {{{"text", "Deep"}}}}}}}});
@@ -264,7 +365,14 @@ TEST(AcceleratorTest, PortableShortcutsBecomeGtkAccelerators) {
       {"Shift+PageDown", "<Shift>Page_Down"},
       {"Esc", "Escape"},
       {"F24", "F24"},
-      {"7", "7"},
+      {"F1", "F1"},
+      {"Escape", "Escape"},
+      {"Shift+F5", "<Shift>F5"},
+      {"Delete", "Delete"},
+      {"Ctrl+K", "<Control>k"},
+      {"Alt+7", "<Alt>7"},
+      {"Super+K", "<Super>k"},
+      {"Ctrl+Shift+K", "<Control><Shift>k"},
   };
   for (const auto& [portable, gtk] : valid) {
     SCOPED_TRACE(portable);
@@ -279,6 +387,16 @@ TEST(AcceleratorTest, PortableShortcutsBecomeGtkAccelerators) {
       {"Ctrl+F25", "invalid accelerator \"Ctrl+F25\": unknown key \"F25\""},
       {"Ctrl+Shift+Alt+Ugh", "invalid accelerator \"Ctrl+Shift+Alt+Ugh\": unknown key \"Ugh\""},
   };
+  // A key that types a character would be taken from every text field.
+  const char* const typing[] = {"K", "k",       "7", "Shift+K", "Shift+1", "Space",      "Plus",
+                                "-", "Shift+=", "/", "\\",      "`",       "Shift+Space"};
+  for (const char* portable : typing) {
+    SCOPED_TRACE(portable);
+    const auto converted = gtk_accelerator(portable);
+    ASSERT_FALSE(converted);
+    EXPECT_EQ(converted.error(), "invalid accelerator " + json(portable).dump() +
+                                     ": a key that types a character needs Ctrl, Alt or Super");
+  }
   for (const auto& [portable, text] : invalid) {
     SCOPED_TRACE(portable);
     const auto converted = gtk_accelerator(portable);

@@ -9,6 +9,30 @@
 
 namespace tovira::shell::gtk {
 
+namespace {
+
+struct GdkEventFree {
+  void operator()(GdkEvent* event) const { gdk_event_free(event); }
+};
+using GdkEventPtr = std::unique_ptr<GdkEvent, GdkEventFree>;
+
+// GTK asks for the event that opened a context menu, to learn which pointer
+// it belongs to. A page's call comes with none: this stands for a click of
+// the seat's pointer in `window`.
+GdkEventPtr page_click(GdkWindow* window) {
+  GdkEventPtr event(gdk_event_new(GDK_BUTTON_PRESS));
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.send_event = TRUE;
+  event->button.time = gtk_get_current_event_time();
+  event->button.button = GDK_BUTTON_SECONDARY;
+  gdk_event_set_device(
+      event.get(),
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window))));
+  return event;
+}
+
+}  // namespace
+
 MenuPresenter::MenuPresenter(GtkWindowHost& windows, EventHub& events, std::function<void()> quit,
                              std::function<void(GtkWindow*)> about)
     : windows_(windows),
@@ -26,6 +50,11 @@ MenuPresenter::MenuPresenter(GtkWindowHost& windows, EventHub& events, std::func
   };
   actions_.predefined = [this](Predefined item, const std::string& window) {
     run_predefined(item, window);
+  };
+  // Keys typed into another origin's page are that page's alone.
+  actions_.accelerators_allowed = [this](const std::string& label) {
+    const WebWindow* window = windows_.window(label);
+    return window != nullptr && window->shows_app_origin();
   };
 }
 
@@ -63,12 +92,14 @@ Status MenuPresenter::popup(std::string_view window, std::shared_ptr<Menu> menu,
   popup_ = gtk_menu_new();
   fill_menu(GTK_MENU_SHELL(popup_), *menu, actions_, std::string(window), nullptr);
   gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(parent), nullptr);
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(parent));
+  const auto click = page_click(surface);
   if (at) {
     const GdkRectangle point{at->x, at->y, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(popup_), gtk_widget_get_window(GTK_WIDGET(parent)), &point,
-                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(popup_), surface, &point, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, click.get());
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(popup_), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(popup_), click.get());
   }
   return ok_status();
 }

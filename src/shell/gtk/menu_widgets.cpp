@@ -32,6 +32,15 @@ void free_link(gpointer data, GClosure*) {
   std::unique_ptr<ItemLink>(static_cast<ItemLink*>(data)).reset();
 }
 
+// Asked before an accelerator acts. Declining stops GTK's own checks too, and
+// the key goes on to the page.
+gboolean on_can_activate_accel(GtkWidget* widget, guint, gpointer data) {
+  const auto& link = *static_cast<ItemLink*>(data);
+  if (!link.actions->accelerators_allowed(link.window))
+    g_signal_stop_emission_by_name(widget, "can-activate-accel");
+  return FALSE;
+}
+
 GtkWidget* labelled_item(const MenuItem& item) {
   if (item.kind == MenuItemKind::check) {
     GtkWidget* widget = gtk_check_menu_item_new_with_label(item.text.c_str());
@@ -69,7 +78,9 @@ GtkAccelLabel* accel_label_of(GtkWidget* widget) {
   return nullptr;
 }
 
-void add_accelerator(GtkWidget* widget, const std::string& portable, GtkAccelGroup* group) {
+void add_accelerator(GtkWidget* widget, const std::shared_ptr<MenuItem>& item,
+                     const MenuActions& actions, const std::string& window, GtkAccelGroup* group) {
+  const std::string& portable = *item->accelerator;
   const auto text = gtk_accelerator(portable);
   if (!text)
     return;
@@ -80,6 +91,9 @@ void add_accelerator(GtkWidget* widget, const std::string& portable, GtkAccelGro
     return;
   if (group != nullptr) {
     gtk_widget_add_accelerator(widget, "activate", group, key, modifiers, GTK_ACCEL_VISIBLE);
+    g_signal_connect_data(widget, "can-activate-accel", G_CALLBACK(on_can_activate_accel),
+                          std::make_unique<ItemLink>(ItemLink{item, &actions, window}).release(),
+                          free_link, GConnectFlags{});
   } else if (GtkAccelLabel* label = accel_label_of(widget)) {
     gtk_accel_label_set_accel(label, key, modifiers);
   }
@@ -108,7 +122,7 @@ void fill_menu(GtkMenuShell* shell, const MenuContainer& items, const MenuAction
             GConnectFlags{});
       }
       if (item->accelerator)
-        add_accelerator(widget, *item->accelerator, accelerators);
+        add_accelerator(widget, item, actions, window, accelerators);
       gtk_widget_set_sensitive(widget, item->enabled);
     }
     gtk_widget_show_all(widget);

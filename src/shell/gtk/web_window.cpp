@@ -96,6 +96,9 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
         ledger_ = std::make_shared<ReplyLedger>();
       },
       [this] {
+        const char* uri = webkit_web_view_get_uri(view_);
+        shows_app_origin_ =
+            uri != nullptr && classify_frame(bridge_.app_origin, uri) == config::ContentKind::Local;
         // A new document: the old one's listeners, undelivered events and
         // native objects go.
         bridge_.page_gone(label_);

@@ -62,6 +62,8 @@ class WebWindow final {
   void toggle_maximize();
 
   WindowState state() const;
+  // Whether the document on screen is on the application origin.
+  bool shows_app_origin() const { return shows_app_origin_; }
   // Nothing before the window is realized.
   GdkWindow* gdk_window() const;
   // Shows `bar` (a GtkMenuBar, or nothing) above the page, with its
@@ -108,6 +110,8 @@ class WebWindow final {
   // The last calling origin and how it was classified.
   std::string last_frame_origin_;
   config::ContentKind last_kind_ = config::ContentKind::Remote;
+  // Of the document last committed, not of one still loading.
+  bool shows_app_origin_ = false;
 };
 
 }  // namespace tovira::shell::gtk
