@@ -56,7 +56,7 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 Result<IconFolder> IconFolder::open(const std::string& path) {
   if (!std::filesystem::path(path).is_absolute())
     return refusal(path, "not an absolute path");
-  // O_NOFOLLOW refuses a link as the last part of the path; the checks below
+  // O_NOFOLLOW refuses a link as the path's last component; the checks below
   // are made on what was opened, not on the path, which may change meanwhile.
   UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder)
