@@ -123,7 +123,7 @@ void register_tray_commands(calls::CommandRegistry& registry, const NativeObject
       });
   add("set_temp_dir_path", [native](const ArgumentReader& args, const Call& call) -> Answer {
     const auto found = TRY(tray(native, args, call));
-    TRY(found->icon()->set_temp_dir(TRY(args.required_string("path"))));
+    found->icon()->set_icon_folder(TRY(IconFolder::open(TRY(args.required_string("path")))));
     return json_null();
   });
   add("set_title", [native](const ArgumentReader& args, const Call& call) -> Answer {

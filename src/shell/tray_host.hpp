@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/icon_folder.hpp"
 #include "shell/image.hpp"
 #include "shell/menu_model.hpp"
 #include "support/result.hpp"
@@ -32,8 +33,8 @@ class TrayIcon {
   virtual void set_menu(std::shared_ptr<Menu> menu) = 0;
   virtual void set_visible(bool visible) = 0;
   virtual void set_show_menu_on_left_click(bool show) = 0;
-  // Where icon files for the desktop are written; created when missing.
-  virtual Status set_temp_dir(const std::string& path) = 0;
+  // Where the icon's pictures are written from now on.
+  virtual void set_icon_folder(IconFolder folder) = 0;
 };
 
 // Makes tray icons. The window shell implements it.

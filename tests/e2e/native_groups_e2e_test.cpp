@@ -618,5 +618,117 @@ TEST_F(TrayE2eTest, ATrayIconShowsItsTitleTooltipIconAndMenuToTheStatusArea) {
   expect_outcome(call("plugin:tray|get_by_id", R"({"id":"kitchen"})"), Expected::resolves(nullptr));
 }
 
+// The first pixel of the picture in `file`, as RGBA; nothing when it cannot be
+// read.
+std::optional<std::vector<int>> first_pixel(const std::string& file) {
+  GdkPixbuf* picture = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+  if (picture == nullptr)
+    return std::nullopt;
+  const guchar* pixel = gdk_pixbuf_read_pixels(picture);
+  std::vector<int> rgba(pixel, pixel + gdk_pixbuf_get_n_channels(picture));
+  g_object_unref(picture);
+  return rgba;
+}
+
+TEST_F(TrayE2eTest, IdsThatDifferOnlyInPunctuationAreTwoIconsWithPicturesOfTheirOwn) {
+  StatusNotifierWatcher area(bus_.address());
+  ASSERT_TRUE(area.ready());
+  const auto made =
+      run("const red = await call('plugin:image|new', {rgba: [255, 0, 0, 255], width: 1, height: "
+          "1});\n"
+          "const blue = await call('plugin:image|new', {rgba: [0, 0, 255, 255], width: 1, height: "
+          "1});\n"
+          "return [await call('plugin:tray|new', {id: 'till-1', title: 'Dash', icon: red.value}),\n"
+          "        await call('plugin:tray|new', {id: 'till_1', title: 'Underscore', icon: "
+          "blue.value})];");
+  ASSERT_EQ(made.size(), 2u) << made.dump();
+  ASSERT_TRUE(made[0].value("ok", false) && made[1].value("ok", false)) << made.dump();
+
+  // Both reach the status area, in either order.
+  std::optional<NotifierItem> dash;
+  std::optional<NotifierItem> underscore;
+  for (std::size_t n = 0; n < 2; ++n) {
+    const auto item = area.wait_for_item(n, 30s);
+    ASSERT_TRUE(item.has_value()) << "only " << n << " of the two icons registered";
+    (area.property(*item, "Title") == "Dash" ? dash : underscore) = item;
+  }
+  ASSERT_TRUE(dash && underscore);
+  EXPECT_NE(dash->path, underscore->path);
+  const auto dash_file = area.property(*dash, "IconName").value_or("");
+  const auto underscore_file = area.property(*underscore, "IconName").value_or("");
+  EXPECT_NE(dash_file, underscore_file);
+  EXPECT_EQ(first_pixel(dash_file), (std::vector<int>{255, 0, 0, 255})) << dash_file;
+  EXPECT_EQ(first_pixel(underscore_file), (std::vector<int>{0, 0, 255, 255})) << underscore_file;
+
+  // Closing one leaves the other's picture where the status area reads it.
+  expect_outcome(call("plugin:tray|remove_by_id", R"({"id":"till_1"})"),
+                 Expected::resolves(nullptr));
+  EXPECT_TRUE(eventually(10s, [&] { return !area.property(*underscore, "Title").has_value(); }));
+  EXPECT_FALSE(std::filesystem::exists(underscore_file));
+  EXPECT_EQ(area.property(*dash, "Title"), "Dash");
+  EXPECT_EQ(first_pixel(dash_file), (std::vector<int>{255, 0, 0, 255})) << dash_file;
+}
+
+TEST_F(TrayE2eTest, ChangingAndClosingATraysMenuLeavesNoComplaintOnStandardError) {
+  StatusNotifierWatcher area(bus_.address());
+  ASSERT_TRUE(area.ready());
+  const auto made = run(
+      "const first = await call('plugin:menu|new', {items: [{id: 'recall', text: 'Recall'}]});\n"
+      "const tray = await call('plugin:tray|new', {id: 'kitchen', menu: first.value});\n"
+      "const second = await call('plugin:menu|new', {items: [{id: 'bump', text: 'Bump'}]});\n"
+      "await call('plugin:tray|set_menu', {rid: tray.value, menu: second.value});\n"
+      "const bump = await call('plugin:menu|get', {rid: second.value, id: 'bump'});\n"
+      "await call('plugin:menu|set_text', {rid: bump.value, text: 'Bump all'});\n"
+      "return tray;");
+  ASSERT_TRUE(made.value("ok", false)) << made.dump();
+  const auto item = area.wait_for_item(0, 30s);
+  ASSERT_TRUE(item.has_value()) << "the icon never registered";
+  EXPECT_TRUE(eventually(10s, [&] {
+    const auto entries = area.menu(*item);
+    return entries.size() == 1 && entries[0].label == "Bump all";
+  })) << "the status area does not show the renamed item";
+  expect_outcome(call("plugin:resources|close", "{rid: " + made["value"].dump() + "}"),
+                 Expected::resolves(nullptr));
+  EXPECT_TRUE(eventually(10s, [&] { return !area.property(*item, "Title").has_value(); }));
+
+  EXPECT_EQ(shell_->glib_complaints(), std::vector<std::string>()) << shell_->error_output();
+}
+
+TEST_F(TrayE2eTest, IconPicturesGoOnlyIntoAFolderNobodyElseCanWriteTo) {
+  StatusNotifierWatcher area(bus_.address());
+  ASSERT_TRUE(area.ready());
+  const auto made =
+      run("const icon = await call('plugin:image|new', {rgba: [0, 255, 0, 255], width: 1, height: "
+          "1});\n"
+          "return await call('plugin:tray|new', {id: 'kitchen', icon: icon.value});");
+  ASSERT_TRUE(made.value("ok", false)) << made.dump();
+  const std::string rid = made["value"].dump();
+  const auto item = area.wait_for_item(0, 30s);
+  ASSERT_TRUE(item.has_value()) << "the icon never registered";
+
+  const auto shared = home_.root() / "shared";
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms::all);
+  const auto own = home_.root() / "own";
+  std::filesystem::create_directory(own);
+  std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+  const auto refused = [&](const std::string& path, const std::string& why) {
+    return CallCase{{"plugin:tray|set_temp_dir_path", "{rid: " + rid + ", path: " + js(path) + "}"},
+                    Expected::rejects("cannot use " + path + " for tray icons: " + why)};
+  };
+  expect_cases({
+      refused("icons", "not an absolute path"),
+      refused((home_.root() / "missing").string(), "no such folder"),
+      refused(shared.string(), "writable by other users"),
+      {{"plugin:tray|set_temp_dir_path", "{rid: " + rid + ", path: " + js(own.string()) + "}"},
+       Expected::resolves(nullptr)},
+  });
+  EXPECT_FALSE(std::filesystem::exists(home_.root() / "missing"));
+  EXPECT_TRUE(std::filesystem::is_empty(shared));
+  const auto file = area.property(*item, "IconName").value_or("");
+  EXPECT_EQ(std::filesystem::path(file).parent_path(), own) << file;
+  EXPECT_EQ(first_pixel(file), (std::vector<int>{0, 255, 0, 255})) << file;
+}
+
 }  // namespace
 }  // namespace tovira::e2e

@@ -1,16 +1,17 @@
 #include "shell/gtk/indicator_tray.hpp"
 
 #include <gio/gio.h>
-#include <glib/gstdio.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "shell/gtk/menu_presenter.hpp"
 #include "shell/gtk/pixbuf_decoder.hpp"
+#include "shell/tray_icon_name.hpp"
 #include "support/glib_handles.hpp"
 
 namespace tovira::shell::gtk {
@@ -57,14 +58,24 @@ std::string default_icon_folder(const std::string& application_id) {
   return folder.get();
 }
 
+std::vector<std::uint8_t> png_bytes(const Image& image) {
+  const auto pixbuf = image_pixbuf(image, kIconPixels);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", nullptr, nullptr))
+    return {};
+  GCharsPtr owned(buffer);
+  return {buffer, buffer + size};
+}
+
 class IndicatorIcon final : public TrayIcon {
  public:
-  IndicatorIcon(MenuPresenter& menus, const TraySettings& settings, std::string indicator_id,
-                std::string icon_folder, std::string application_id, std::function<void()> clicked)
+  IndicatorIcon(MenuPresenter& menus, const TraySettings& settings, const std::string& indicator_id,
+                IconFolder folder, std::string application_id, std::function<void()> clicked)
       : menus_(menus),
-        icon_folder_(std::move(icon_folder)),
+        folder_(std::move(folder)),
         application_id_(std::move(application_id)),
-        file_stem_(bus_safe(settings.id)),
+        file_stem_(tray_icon_name(settings.id)),
         clicked_(std::move(clicked)),
         image_(settings.icon),
         tooltip_(settings.tooltip),
@@ -82,10 +93,9 @@ class IndicatorIcon final : public TrayIcon {
   ~IndicatorIcon() override {
     menus_.remove_redraw(this);
     menu_root_.reset();
+    // Takes the menu with it.
     indicator_.reset();
-    if (menu_widget_ != nullptr)
-      gtk_widget_destroy(menu_widget_);
-    remove_icon_file();
+    remove_picture();
   }
 
   void set_icon(std::shared_ptr<Image> icon) override {
@@ -111,15 +121,12 @@ class IndicatorIcon final : public TrayIcon {
   // and the page hears of it through "tray:click" when the desktop asks for
   // the menu to be shown.
   void set_show_menu_on_left_click(bool) override {}
-  Status set_temp_dir(const std::string& path) override {
-    if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
-      const int error = errno;
-      return Error{"cannot use " + path + " for tray icons: " + std::strerror(error)};
-    }
-    remove_icon_file();
-    icon_folder_ = path;
+  void set_icon_folder(IconFolder folder) override {
+    IconFolder previous_folder = std::exchange(folder_, std::move(folder));
+    const std::string previous = std::exchange(picture_, std::string());
     show_icon();
-    return ok_status();
+    if (!previous.empty())
+      previous_folder.remove(previous);
   }
 
  private:
@@ -128,28 +135,26 @@ class IndicatorIcon final : public TrayIcon {
     const char* description = tooltip_ ? tooltip_->c_str() : "";
     if (!image) {
       app_indicator_set_icon_full(indicator_.get(), application_id_.c_str(), description);
-      remove_icon_file();
+      remove_picture();
       return;
     }
-    // A new name for every picture: desktops cache icons by name.
-    const std::string previous = icon_file_;
-    g_mkdir_with_parents(icon_folder_.c_str(), 0700);
-    GCharsPtr file(g_build_filename(
-        icon_folder_.c_str(), (file_stem_ + "-" + std::to_string(++pictures_) + ".png").c_str(),
-        nullptr));
-    const auto pixbuf = image_pixbuf(*image, kIconPixels);
-    if (!gdk_pixbuf_save(pixbuf.get(), file.get(), "png", nullptr, nullptr))
+    const auto png = png_bytes(*image);
+    if (png.empty())
       return;
-    icon_file_ = file.get();
-    app_indicator_set_icon_full(indicator_.get(), icon_file_.c_str(), description);
+    // A new name for every picture: desktops cache icons by name.
+    auto written = folder_.write_new(file_stem_, ".png", png);
+    if (!written)
+      return;
+    const std::string previous = std::exchange(picture_, written.release_value());
+    app_indicator_set_icon_full(indicator_.get(), folder_.path_of(picture_).c_str(), description);
     if (!previous.empty())
-      g_remove(previous.c_str());
+      folder_.remove(previous);
   }
 
-  void remove_icon_file() {
-    if (!icon_file_.empty())
-      g_remove(icon_file_.c_str());
-    icon_file_.clear();
+  void remove_picture() {
+    if (!picture_.empty())
+      folder_.remove(picture_);
+    picture_.clear();
   }
 
   void build_menu() {
@@ -157,10 +162,10 @@ class IndicatorIcon final : public TrayIcon {
     if (const auto shown = menu_.lock())
       fill_menu(GTK_MENU_SHELL(menu), *shown, menus_.actions(), shown->owner(), nullptr);
     gtk_widget_show_all(menu);
+    // The indicator sinks the menu's floating reference and is its one
+    // owner: it frees the menu it had when given another, and the last one
+    // when it goes.
     app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
-    if (menu_widget_ != nullptr)
-      gtk_widget_destroy(menu_widget_);
-    menu_widget_ = menu;
     hear_menu_opening();
   }
 
@@ -186,7 +191,7 @@ class IndicatorIcon final : public TrayIcon {
   }
 
   MenuPresenter& menus_;
-  std::string icon_folder_;
+  IconFolder folder_;
   std::string application_id_;
   std::string file_stem_;
   std::function<void()> clicked_;
@@ -194,7 +199,6 @@ class IndicatorIcon final : public TrayIcon {
   std::optional<std::string> tooltip_;
   std::weak_ptr<Menu> menu_;
   GObjectPtr<AppIndicator> indicator_;
-  GtkWidget* menu_widget_ = nullptr;
   // The menu's top level as the desktop sees it; signals are disconnected
   // when it is let go.
   struct RootRelease {
@@ -205,8 +209,8 @@ class IndicatorIcon final : public TrayIcon {
     }
   };
   std::unique_ptr<DbusmenuMenuitem, RootRelease> menu_root_{nullptr, RootRelease{this}};
-  std::string icon_file_;
-  unsigned pictures_ = 0;
+  // The picture shown, by its name in folder_.
+  std::string picture_;
 };
 
 }  // namespace
@@ -218,9 +222,10 @@ Result<std::unique_ptr<TrayIcon>> IndicatorTrays::create_tray(const TraySettings
                                                               std::function<void()> clicked) {
   if (!has_status_notifier_host())
     return Error{kNoTray};
+  auto folder = TRY(IconFolder::make(default_icon_folder(application_id_)));
   return std::unique_ptr<TrayIcon>(std::make_unique<IndicatorIcon>(
-      menus_, settings, bus_safe(application_id_ + "_" + settings.id),
-      default_icon_folder(application_id_), application_id_, std::move(clicked)));
+      menus_, settings, bus_safe(application_id_) + "_" + tray_icon_name(settings.id),
+      std::move(folder), application_id_, std::move(clicked)));
 }
 
 }  // namespace tovira::shell::gtk

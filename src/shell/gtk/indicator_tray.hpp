@@ -7,7 +7,8 @@ namespace tovira::shell::gtk {
 class MenuPresenter;
 
 // Tray icons as status notifier items on the session bus, through the Ayatana
-// indicator library. Icons travel as PNG files in a folder of the program's.
+// indicator library. Icons travel as PNG files in a folder of the program's
+// own or one the page names.
 class IndicatorTrays final : public TrayHost {
  public:
   IndicatorTrays(MenuPresenter& menus, std::string application_id);

@@ -57,6 +57,10 @@ void ShellTest::SetUp() {
     start_shell();
 }
 
+void ShellTest::TearDown() {
+  shell_.reset();
+}
+
 void ShellTest::serve_app() {
   app_site_ = std::make_unique<TestSite>(3000);
   ASSERT_TRUE(app_site_->listening()) << "127.0.0.1:3000 is taken";

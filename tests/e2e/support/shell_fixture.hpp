@@ -52,6 +52,9 @@ void expect_outcome(const Json& outcome, const Expected& expected);
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // Ends the program and checks its standard error (see ShellProcess) while
+  // what it uses, such as a test's own session bus, is still there.
+  void TearDown() override;
 
   // Starts the program and, when the application origin is served, waits for
   // the main window's page; tests that prepare the home or ports first call

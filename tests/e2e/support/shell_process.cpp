@@ -1,6 +1,7 @@
 #include "e2e/support/shell_process.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -25,6 +28,13 @@ tmp="$dir/.$$"
 for arg in "$@"; do printf '%s\0' "$arg" >> "$tmp"; done
 mv "$tmp" "$dir/$$"
 )sh";
+
+// GLib's default log writer: "(program:pid): Domain-CRITICAL **: time: text",
+// the domain and its dash left out for messages without one.
+bool is_glib_complaint(const std::string& line) {
+  static const std::regex kComplaint(R"((^|[ -])(CRITICAL|WARNING) \*\*: )");
+  return std::regex_search(line, kComplaint);
+}
 
 std::string read_all(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -137,19 +147,33 @@ std::optional<int> ShellProcess::wait_exit(std::chrono::seconds timeout) {
 }
 
 ShellProcess::~ShellProcess() {
-  if (!running())
-    return;
-  ::kill(pid_, SIGTERM);
-  for (int i = 0; i < 50 && running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   if (running()) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, &status_, 0);
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 50 && running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (running()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status_, 0);
+    }
   }
+  // Checked once the program has ended, so what it says on its way out
+  // counts too.
+  for (const auto& complaint : glib_complaints())
+    ADD_FAILURE() << "tovira-kds complained on standard error: " << complaint;
 }
 
 std::string ShellProcess::error_output() const {
   return read_all(error_file_);
+}
+
+std::vector<std::string> ShellProcess::glib_complaints() const {
+  std::vector<std::string> complaints;
+  std::istringstream lines(error_output());
+  for (std::string line; std::getline(lines, line);) {
+    if (is_glib_complaint(line))
+      complaints.push_back(line);
+  }
+  return complaints;
 }
 
 }  // namespace tovira::e2e

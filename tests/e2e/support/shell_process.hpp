@@ -35,7 +35,9 @@ class TempHome {
 };
 
 // The real tovira-kds started with a temp home and the given PATH; ended
-// (SIGTERM, then SIGKILL) when this object goes.
+// (SIGTERM, then SIGKILL) when this object goes. A GLib critical or warning
+// in its standard error (GTK's, GLib's, a library's) fails the running test
+// then.
 class ShellProcess {
  public:
   // kNone starts it without DISPLAY, as on a machine without a screen.
@@ -59,6 +61,9 @@ class ShellProcess {
   std::optional<int> wait_exit(std::chrono::seconds timeout);
   // What the program wrote to standard error so far.
   std::string error_output() const;
+  // The lines of standard error so far where GLib reports a critical or a
+  // warning.
+  std::vector<std::string> glib_complaints() const;
 
  private:
   pid_t pid_ = -1;
