@@ -106,8 +106,9 @@ int run(const config::ContextBuilder& build_context) {
   if (ran.value() == shell::WindowShell::Ending::handed_to_running_instance)
     return 0;
 
-  // Exit waits until every database pool has closed.
-  sql.close_all();
+  // Statements still running are interrupted; exit waits until every
+  // database pool has closed.
+  sql.shut_down();
   tasks.reset();
   return 0;
 }
