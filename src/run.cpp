@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "shell/permission_check.hpp"
 #include "shell/window_shell.hpp"
 #include "sql_store/sql_store.hpp"
+#include "support/exit_deadline.hpp"
 #include "support/task_pool.hpp"
 
 namespace tovira {
@@ -26,6 +28,10 @@ namespace tovira {
 namespace {
 
 constexpr int kFailedStart = 101;
+
+// Closing may wait on work that is stuck (a printer that stopped taking bytes,
+// a database another program keeps locked); the program ends regardless.
+constexpr std::chrono::seconds kExitLimit{5};
 
 int fail_start(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -50,8 +56,10 @@ int run() {
 
 int run(const config::ContextBuilder& build_context) {
   raise_descriptor_limit();
-  // Declared first but ended first (below): its remaining tasks use the store
-  // and the command groups.
+  // Declared before everything the exit closes, so it watches all of it.
+  ExitDeadline exit_deadline;
+  // Declared before the rest but ended first (below): its remaining tasks use
+  // the store and the command groups.
   auto tasks = std::make_unique<TaskPool>();
   sql_store::SqlStore sql(*tasks);
   shell::WindowShell window_shell;
@@ -107,8 +115,12 @@ int run(const config::ContextBuilder& build_context) {
   if (ran.value() == shell::WindowShell::Ending::handed_to_running_instance)
     return 0;
 
-  // Exit waits until every database pool has closed.
-  sql.close_all();
+  exit_deadline.start(kExitLimit, 0,
+                      "tovira-kds: the exit did not finish within " +
+                          std::to_string(kExitLimit.count()) + " s; ending without the rest");
+  // Statements still running are interrupted; exit waits until every
+  // database pool has closed.
+  sql.shut_down();
   tasks.reset();
   return 0;
 }

@@ -62,7 +62,9 @@ class WindowShell {
   // configured start-up windows, then calls `started` once, then runs the
   // event loop until the last window has closed or a signal asks it to end.
   // `context` and `router` must outlive the shell. Fails, without running the
-  // loop, when a start-up window cannot be created.
+  // loop, when a start-up window cannot be created. From then until the shell
+  // goes, SIGTERM, SIGINT and SIGHUP ask the program to end (the first one;
+  // later ones are taken and dropped) instead of killing it.
   Result<Ending> run(const config::GeneratedContext& context, const CommandRouter& router,
                      const std::function<void()>& started);
 

@@ -59,6 +59,10 @@ bool Connection::ping() {
   return sqlite3_exec(db_.get(), "SELECT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+void Connection::interrupt() {
+  sqlite3_interrupt(db_.get());
+}
+
 bool Connection::end_open_transaction() {
   if (sqlite3_get_autocommit(db_.get()) != 0)
     return true;

@@ -12,7 +12,7 @@ namespace tovira::sql_store {
 enum class Creation { OpenExisting, CreateInWal };
 
 // One SQLite connection with its prepared-statement cache. Used by one thread
-// at a time (it is opened without SQLite's internal mutex).
+// at a time (it is opened without SQLite's internal mutex), except interrupt().
 class Connection {
  public:
   static constexpr int kBusyTimeoutMs = 5000;
@@ -31,6 +31,10 @@ class Connection {
   Error last_error() const;
   // Cheap check that the connection still answers, run before it is handed out.
   bool ping();
+  // Makes the statement running on the connection, if any, fail with
+  // SQLite's "interrupted" error. The one member any thread may call while
+  // another uses the connection; never once the connection may be closed.
+  void interrupt();
   // Rolls back a transaction a command left open (a text that failed after
   // its BEGIN, say). False when one is still open: the connection must not be
   // used again.

@@ -8,6 +8,15 @@ namespace tovira::sql_store {
 
 using std::chrono::steady_clock;
 
+namespace {
+
+// How often a close that interrupts repeats its interrupts while connections
+// are still out: one reaches only a statement already running, since a
+// statement that starts while none runs on its connection clears it.
+constexpr std::chrono::milliseconds kInterruptRepeat{50};
+
+}  // namespace
+
 PooledConnection::PooledConnection(DatabasePool& pool, std::unique_ptr<Connection> connection,
                                    steady_clock::time_point created)
     : pool_(&pool), connection_(std::move(connection)), created_(created) {}
@@ -106,6 +115,7 @@ Result<PooledConnection> DatabasePool::acquire(steady_clock::time_point since) {
         forget_locked();
         return errors::pool_closed();
       }
+      in_use_.push_back(candidate.connection.get());
       return PooledConnection(*this, std::move(candidate.connection), candidate.created);
     }
 
@@ -130,6 +140,7 @@ Result<PooledConnection> DatabasePool::acquire(steady_clock::time_point since) {
       forget_locked();
       return errors::pool_closed();
     }
+    in_use_.push_back(opened.value().get());
     return PooledConnection(*this, std::move(opened).value(), created);
   }
 }
@@ -141,6 +152,7 @@ void DatabasePool::release(std::unique_ptr<Connection> connection,
   // with it, and keep other connections' writers waiting on its lock.
   const bool reusable = connection->end_open_transaction();
   std::unique_lock lock(mutex_);
+  in_use_.erase(std::find(in_use_.begin(), in_use_.end(), connection.get()));
   const auto now = clock_();
   if (reusable && !closed_ && now - created < settings_.max_lifetime) {
     idle_.push_back(Idle{std::move(connection), created, now});
@@ -153,11 +165,11 @@ void DatabasePool::release(std::unique_ptr<Connection> connection,
   forget_locked();
 }
 
-void DatabasePool::close() {
+void DatabasePool::close(RunningStatements running) {
   std::vector<Idle> idle;
   {
     std::lock_guard lock(mutex_);
-    if (closed_)
+    if (closed_ && running == RunningStatements::finish)
       return;
     closed_ = true;
     idle.swap(idle_);
@@ -168,7 +180,16 @@ void DatabasePool::close() {
   std::unique_lock lock(mutex_);
   open_ -= count;
   changed_.notify_all();
-  changed_.wait(lock, [this] { return open_ == 0; });
+  const auto all_back = [this] { return open_ == 0; };
+  if (running == RunningStatements::finish) {
+    changed_.wait(lock, all_back);
+    return;
+  }
+  while (!all_back()) {
+    for (Connection* connection : in_use_)
+      connection->interrupt();
+    changed_.wait_for(lock, kInterruptRepeat, all_back);
+  }
 }
 
 bool DatabasePool::closed() const {

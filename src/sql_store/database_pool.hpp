@@ -31,6 +31,14 @@ struct PoolSettings {
 // The time source for idle and lifetime limits, so tests can move it forward.
 using PoolClock = std::function<std::chrono::steady_clock::time_point()>;
 
+// What a close does with the statements running on connections in use.
+enum class RunningStatements {
+  // Waits until they end by themselves (a page closing its database).
+  finish,
+  // Makes them fail with SQLite's "interrupted" error (the program's exit).
+  interrupt,
+};
+
 class DatabasePool;
 
 // A connection handed out by a pool; returns itself to the pool when it goes.
@@ -86,8 +94,9 @@ class DatabasePool {
 
   // Stops handing out connections, wakes every waiting acquirer with the
   // closed-pool error, closes the idle connections and waits until every
-  // connection in use has come back and is closed. A second call returns at once.
-  void close();
+  // connection in use has come back and is closed. A second call returns at
+  // once, unless it interrupts: then it interrupts and waits too.
+  void close(RunningStatements running = RunningStatements::finish);
   bool closed() const;
 
   // Closes idle connections past the idle timeout or the lifetime. The
@@ -125,6 +134,9 @@ class DatabasePool {
   std::deque<std::uint64_t> line_;  // tickets of waiting acquirers, oldest first
   std::uint64_t next_ticket_ = 0;
   std::vector<Idle> idle_;  // most recently returned last
+  // Connections handed out. One leaves this list, under the lock, before it
+  // can be closed, so an interrupt made under the lock never meets a closed one.
+  std::vector<Connection*> in_use_;
   std::size_t open_ = 0;
   std::size_t peak_open_ = 0;
   bool closed_ = false;

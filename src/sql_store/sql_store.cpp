@@ -101,7 +101,7 @@ struct SqlStore::Impl {
   Answer execute(const Payload& payload, Clock::time_point since);
   Answer select(const Payload& payload, Clock::time_point since);
   Answer close(const Payload& payload);
-  void close_all();
+  void shut_down();
 
   // Runs `work` on a connection of the query's database. The registry stays
   // held shared until `work` returns, so a load cannot replace the pool under it.
@@ -138,7 +138,7 @@ Answer SqlStore::Impl::load(const Payload& payload) {
   auto pool = TRY(DatabasePool::open(std::move(options)));
   // The replaced pool has no users: they all held the registry shared, and the
   // insert waited for them.
-  if (auto replaced = registry.insert(db, std::move(pool)))
+  if (const auto replaced = TRY(registry.insert(db, std::move(pool))))
     replaced->close();
 
   JsonText answer;
@@ -182,16 +182,15 @@ Answer SqlStore::Impl::close(const Payload& payload) {
   return JsonText{"true"};
 }
 
-void SqlStore::Impl::close_all() {
-  const auto reader = registry.read();
-  for (const auto& name : reader.names())
-    reader.find(name)->close();
+void SqlStore::Impl::shut_down() {
+  for (const auto& pool : registry.shut_down())
+    pool->close(RunningStatements::interrupt);
 }
 
 SqlStore::SqlStore(TaskPool& tasks) : impl_(std::make_unique<Impl>(tasks)) {}
 
 SqlStore::~SqlStore() {
-  close_all();
+  shut_down();
 }
 
 Answer SqlStore::load(const Payload& args) {
@@ -217,8 +216,8 @@ void SqlStore::admit(calls::Call call, calls::Handler run) {
   });
 }
 
-void SqlStore::close_all() {
-  impl_->close_all();
+void SqlStore::shut_down() {
+  impl_->shut_down();
 }
 
 }  // namespace tovira::sql_store

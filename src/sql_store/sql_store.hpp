@@ -23,7 +23,7 @@ class SqlStore {
 
   // `tasks` runs the executes and selects that admit() lets through.
   explicit SqlStore(TaskPool& tasks);
-  // Closes every pool and waits for them (as close_all).
+  // Shuts the store down (as shut_down).
   ~SqlStore();
   SqlStore(const SqlStore&) = delete;
   SqlStore& operator=(const SqlStore&) = delete;
@@ -40,8 +40,10 @@ class SqlStore {
   // connections; the rest wait their turn in order without holding a worker.
   void admit(calls::Call call, calls::Handler run);
 
-  // Closes every registered pool and waits until each is closed. For exit.
-  void close_all();
+  // For exit: interrupts the statements still running (their commands fail
+  // with SQLite's "interrupted" error), closes every pool and waits until each
+  // is closed. A load after it fails with the closed-pool error.
+  void shut_down();
 
  private:
   struct Impl;

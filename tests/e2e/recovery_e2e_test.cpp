@@ -107,6 +107,8 @@ TEST_F(SecondLaunchE2eTest, ASecondLaunchFocusesTheRunningWindowAndEnds) {
   ShellProcess second(TOVIRA_KDS_PATH, home_, path_env_, ShellProcess::DisplayAccess::kInherit,
                       session_bus_);
   EXPECT_EQ(second.wait_exit(60s), 0) << second.error_output();
+  EXPECT_EQ(second.error_output().find("did not unregister from D-Bus"), std::string::npos)
+      << second.error_output();
   EXPECT_TRUE(shell_->running()) << "the first instance must go on";
   EXPECT_TRUE(eventually(10s, [&] { return focus_is_within(window->id); }))
       << "the running main window did not get the focus";
@@ -161,6 +163,28 @@ TEST_F(RecoveryE2eTest, SigtermClosesTheDatabasesAndTheHubAndEndsWithStatusZero)
   EXPECT_EQ(shell_output("sqlite3 '" + db.string() + "' 'SELECT x FROM t'"), "42\n");
   EXPECT_FALSE(hub::testing::request(4040, "GET", "/api/health").has_value())
       << "the hub still answers";
+}
+
+TEST_F(RecoveryE2eTest, TwoQuickSigtermsRequestTheQuitOnce) {
+  // Each "quit-requested" the page hears is reported under /quit; a beacon
+  // still leaves while its window closes.
+  const auto listening =
+      run("const heard = window.__TOVIRA_IPC__.transformCallback((event) =>\n"
+          "  navigator.sendBeacon('/report?path=%2Fquit', JSON.stringify(event)));\n"
+          "return (await call('plugin:app|register_listener', {event: 'quit-requested', handler: "
+          "heard})).ok;");
+  ASSERT_EQ(listening, true);
+
+  shell_->signal(SIGTERM);
+  const auto first = app_site_->wait_report("/quit", 30s);
+  ASSERT_TRUE(first.has_value()) << "the page never heard quit-requested; "
+                                 << shell_->error_output();
+  EXPECT_EQ(first->value("event", ""), "quit-requested") << first->dump();
+  // The second comes while the first is still ending the program.
+  shell_->signal(SIGTERM);
+  EXPECT_EQ(shell_->wait_exit(60s), 0) << shell_->error_output();
+  const auto second = app_site_->wait_report("/quit", 2s);
+  EXPECT_FALSE(second.has_value()) << "quit-requested was heard again: " << second->dump();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The local SQL store as the main window's page reaches it: load, select and
-// close run; execute is refused before it reaches the store.
+// close run; execute is refused before it reaches the store; a select that
+// never ends does not keep the program from ending.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "e2e/support/shell_fixture.hpp"
 
@@ -61,6 +63,34 @@ TEST_F(SqlE2eTest, LoadRefusesBadDatabaseStrings) {
        Expected::rejects("database sqlite:never.db not loaded")},
   });
   EXPECT_FALSE(std::filesystem::exists(home_.config_dir() / "app.tovira.kds" / "missing.db"));
+}
+
+TEST_F(SqlE2eTest, SigtermEndsTheProgramWhileASelectRunsForever) {
+  // It marks its start, then counts without end.
+  const std::string endless =
+      "INSERT INTO started VALUES (1); "
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) AS n FROM c";
+  const auto started = run(
+      "const db = 'sqlite:endless.db';\n"
+      "await call('plugin:sql|load', {db});\n"
+      "await call('plugin:sql|select', {db, query: 'CREATE TABLE started(x)', values: []});\n"
+      "call('plugin:sql|select', {db, query: " +
+      js(endless) +
+      ", values: []});\n"
+      "for (let i = 0; i < 600; ++i) {\n"
+      "  const seen = await call('plugin:sql|select',\n"
+      "                          {db, query: 'SELECT count(*) AS n FROM started', values: []});\n"
+      "  if (seen.ok && seen.value[0].n === 1) return true;\n"
+      "  await sleep(50);\n"
+      "}\n"
+      "return false;");
+  ASSERT_EQ(started, true) << "the endless select never started";
+
+  shell_->signal(SIGTERM);
+  EXPECT_EQ(shell_->wait_exit(std::chrono::seconds(10)), 0) << shell_->error_output();
+  // Ended by the interrupt, not cut short by the exit deadline.
+  EXPECT_EQ(shell_->error_output().find("the exit did not finish within"), std::string::npos)
+      << shell_->error_output();
 }
 
 }  // namespace

@@ -195,6 +195,37 @@ TEST_F(DatabasePoolTest, CloseWakesWaitersAndWaitsForConnectionsInUse) {
   pool->close();  // a second close returns at once
 }
 
+TEST_F(DatabasePoolTest, AnInterruptingCloseEndsStatementsOnConnectionsInUse) {
+  const char* endless =
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c";
+  // A page may be closing the database already, waiting for the statement.
+  for (const bool page_closing : {false, true}) {
+    SCOPED_TRACE(page_closing ? "while a page closes it" : "open");
+    auto pool = open_pool();
+    auto lease = std::make_unique<PooledConnection>(std::move(pool->acquire()).value());
+    std::thread page_close;
+    if (page_closing) {
+      page_close = std::thread([&] { pool->close(); });
+      while (!pool->closed())
+        std::this_thread::yield();
+    }
+    std::thread exit_close([&] { pool->close(RunningStatements::interrupt); });
+    // The first may start before or after an interrupt, the second surely
+    // after one was spent on the first: as long as the connection is out,
+    // each is interrupted.
+    for (int statement = 0; statement < 2; ++statement) {
+      EXPECT_EQ(sqlite3_exec((*lease)->handle(), endless, nullptr, nullptr, nullptr),
+                SQLITE_INTERRUPT);
+      EXPECT_EQ((*lease)->last_error().text, "error returned from database: (code: 9) interrupted");
+    }
+    lease.reset();
+    exit_close.join();
+    if (page_close.joinable())
+      page_close.join();
+    EXPECT_EQ(pool->stats().open, 0u);
+  }
+}
+
 TEST_F(DatabasePoolTest, IdleConnectionsCloseAfterTenMinutes) {
   auto pool = open_pool();
   clock_.advance(9min + 59s);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -33,8 +34,8 @@ class DatabaseRegistryTest : public TempConfigDir {
 TEST_F(DatabaseRegistryTest, InsertReplacesAndHandsBackThePreviousPool) {
   auto first = new_pool();
   auto second = new_pool();
-  EXPECT_EQ(registry_.insert("sqlite:r.db", first), nullptr);
-  EXPECT_EQ(registry_.insert("sqlite:r.db", second), first);
+  EXPECT_EQ(registry_.insert("sqlite:r.db", first).value(), nullptr);
+  EXPECT_EQ(registry_.insert("sqlite:r.db", second).value(), first);
   const auto reader = registry_.read();
   EXPECT_EQ(reader.find("sqlite:r.db"), second.get());
   EXPECT_EQ(reader.find("sqlite:r.dB"), nullptr);
@@ -51,7 +52,7 @@ TEST_F(DatabaseRegistryTest, AWaitingLoadHoldsBackLaterCommands) {
   };
 
   auto running = std::make_unique<DatabaseRegistry::Reader>(registry_.read());
-  std::thread load([&] { registry_.insert("sqlite:r.db", pool); });
+  std::thread load([&] { EXPECT_TRUE(registry_.insert("sqlite:r.db", pool).ok()); });
   wait_queued(1);
   std::thread later([&] {
     const auto reader = registry_.read();
@@ -67,6 +68,24 @@ TEST_F(DatabaseRegistryTest, AWaitingLoadHoldsBackLaterCommands) {
   later.join();
   // The later command got in only after the load had inserted its pool.
   EXPECT_EQ(journal, std::vector<std::string>{"later command sees the pool"});
+}
+
+TEST_F(DatabaseRegistryTest, ShutDownGetsPastAWaitingLoadAndRefusesIt) {
+  auto pool = new_pool();
+  auto replacement = new_pool();
+  ASSERT_TRUE(registry_.insert("sqlite:r.db", pool).ok());
+  // A command holds the registry and a load waits behind it.
+  auto running = std::make_unique<DatabaseRegistry::Reader>(registry_.read());
+  auto load =
+      std::async(std::launch::async, [&] { return registry_.insert("sqlite:r.db", replacement); });
+  wait_queued(1);
+
+  EXPECT_EQ(registry_.shut_down(), std::vector<std::shared_ptr<DatabasePool>>{pool});
+  running.reset();
+  const auto refused = load.get();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "attempted to acquire a connection on a closed pool");
+  EXPECT_EQ(registry_.read().find("sqlite:r.db"), pool.get());
 }
 
 }  // namespace

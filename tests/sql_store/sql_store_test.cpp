@@ -507,6 +507,26 @@ TEST_F(SqlStoreTest, CloseWaitsForARunningCommand) {
   EXPECT_EQ(execute(db, "SELECT 1"), "error: attempted to acquire a connection on a closed pool");
 }
 
+TEST_F(SqlStoreTest, ShuttingDownInterruptsARunningSelectAndAnswersItsCaller) {
+  const std::string db = "sqlite:endless.db";
+  ASSERT_EQ(load(db), "\"" + db + "\"");
+  ASSERT_EQ(execute(db, "CREATE TABLE started(x)"), "[0,0]");
+  const std::string endless =
+      "INSERT INTO started VALUES (1); "
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c";
+  auto running =
+      dispatch("select", json{{"db", db}, {"query", endless}, {"values", json::array()}});
+  RawDatabase watcher(config_dir() / "endless.db");
+  while (watcher.scalar("SELECT count(*) FROM started") == "0")
+    std::this_thread::yield();
+
+  store_.shut_down();
+  EXPECT_EQ(running.get(), "error: error returned from database: (code: 9) interrupted");
+  EXPECT_EQ(select(db, "SELECT 1"), "error: attempted to acquire a connection on a closed pool");
+  // A load after it is refused: no pool may outlive the exit.
+  EXPECT_EQ(load(db), "error: attempted to acquire a connection on a closed pool");
+}
+
 TEST_F(SqlStoreTest, ALoadDuringRunningCommandsReplacesThePoolAfterThem) {
   const std::string db = "sqlite:reload.db";
   ASSERT_EQ(load(db), "\"" + db + "\"");

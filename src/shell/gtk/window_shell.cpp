@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <utility>
+#include <vector>
 
 #include "config/generated_context.hpp"
 #include "config/identity.hpp"
@@ -14,8 +16,58 @@
 
 namespace tovira::shell {
 
+namespace {
+
+// Pages hear "quit-requested" first; the loop ends a moment later, once the
+// event has had time to reach them.
+constexpr guint kQuitGraceMs = 250;
+
+gboolean quit_now(gpointer) {
+  // As if the last window had closed: run() returns and everything is closed
+  // in order.
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+// A GLib source by id, removed when its owner goes. For a signal watch that
+// also gives the signal its default action back.
+class SourceOwner {
+ public:
+  explicit SourceOwner(guint id) : id_(id) {}
+  SourceOwner(SourceOwner&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  SourceOwner& operator=(SourceOwner&&) = delete;
+  ~SourceOwner() {
+    if (id_ != 0)
+      g_source_remove(id_);
+  }
+
+ private:
+  guint id_;
+};
+
+}  // namespace
+
 struct WindowShell::Impl {
+  // The first request to end (a signal, the predefined quit item) tells the
+  // pages and ends the loop shortly after; later ones find it on its way.
+  void request_quit() {
+    if (std::exchange(quitting, true))
+      return;
+    (void)host.events().emit_to(kAppEventTarget, "quit-requested", "null");
+    g_timeout_add(kQuitGraceMs, quit_now, nullptr);
+  }
+
+  static gboolean end_on_signal(gpointer impl) {
+    static_cast<Impl*>(impl)->request_quit();
+    return G_SOURCE_CONTINUE;
+  }
+
   gtk::GtkWindowHost host;
+  bool quitting = false;
+  // Kept until the shell goes, past the loop: a signal that comes while the
+  // rest of the program closes is taken here instead of killing the process
+  // mid-way.
+  std::vector<SourceOwner> signal_watches;
 };
 
 WindowShell::WindowShell() : impl_(std::make_unique<Impl>()) {}
@@ -58,30 +110,11 @@ Status WindowShell::open_display() {
 
 namespace {
 
-// Pages hear "quit-requested" first; the loop ends a moment later, once the
-// event has had time to reach them.
-constexpr guint kQuitGraceMs = 250;
-
-gboolean quit_now(gpointer) {
-  // As if the last window had closed: run() returns and everything is closed
-  // in order.
-  gtk_main_quit();
-  return G_SOURCE_REMOVE;
-}
-
-gboolean end_on_signal(gpointer host) {
-  (void)static_cast<gtk::GtkWindowHost*>(host)->events().emit_to(kAppEventTarget, "quit-requested",
-                                                                 "null");
-  g_timeout_add(kQuitGraceMs, quit_now, nullptr);
-  return G_SOURCE_CONTINUE;
-}
-
-// Asks the running instance to present its main window. The request is only
-// queued on the bus, so it is flushed before this process goes.
+// Asks the running instance to present its main window. g_application_run
+// sends the activation, flushes the bus and unregisters from it; an
+// application destroyed while still registered makes GLib warn.
 void hand_over(GApplication* application) {
-  g_application_activate(application);
-  if (GDBusConnection* bus = g_application_get_dbus_connection(application))
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  (void)g_application_run(application, 0, nullptr);
 }
 
 }  // namespace
@@ -105,9 +138,8 @@ Result<WindowShell::Ending> WindowShell::run(const config::GeneratedContext& con
   g_signal_connect_swapped(application.get(), "activate",
                            G_CALLBACK(+[](gtk::GtkWindowHost* host) { host->present_main(); }),
                            &impl_->host);
-  const guint signal_sources[] = {g_unix_signal_add(SIGTERM, end_on_signal, &impl_->host),
-                                  g_unix_signal_add(SIGINT, end_on_signal, &impl_->host),
-                                  g_unix_signal_add(SIGHUP, end_on_signal, &impl_->host)};
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    impl_->signal_watches.emplace_back(g_unix_signal_add(signal, Impl::end_on_signal, impl_.get()));
 
   g_set_application_name(context.config.product_name.c_str());
   // The pixels are static data, so the image borrows them without a copy.
@@ -116,20 +148,15 @@ Result<WindowShell::Ending> WindowShell::run(const config::GeneratedContext& con
       config::kIconSize, config::kIconSize * 4, nullptr, nullptr));
   gtk_window_set_default_icon(icon.get());
 
-  impl_->host.start(context.config, router, [host = &impl_->host] { end_on_signal(host); });
+  impl_->host.start(context.config, router, [impl = impl_.get()] { impl->request_quit(); });
   for (const auto& window : context.config.windows) {
     if (!window.create_at_start)
       continue;
-    if (auto created = impl_->host.create_configured_window(window); !created) {
-      for (const guint source : signal_sources)
-        g_source_remove(source);
+    if (auto created = impl_->host.create_configured_window(window); !created)
       return Error{created.error()};
-    }
   }
   started();
   gtk_main();
-  for (const guint source : signal_sources)
-    g_source_remove(source);
   // Windows still open when a signal ended the loop close now, before the
   // rest of the program shuts down.
   impl_->host.close_all();
