@@ -71,10 +71,7 @@ class ImageCommandsTest : public ::testing::Test {
   test_support::TempDir dir_{"tovira-image-commands"};
   std::atomic<int> replies_{0};
   testing::WindowHostDouble windows_;
-  struct NoPages : EventSink {
-    void deliver_events(std::string_view, std::string) override {}
-  } no_pages_;
-  EventHub events_{no_pages_};
+  EventHub events_;
   PageResources resources_;
   HeldDecoder images_;
   testing::MenuHostDouble menus_;
