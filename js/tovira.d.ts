@@ -209,6 +209,8 @@ export type UnknownDirectoryError = `${string}unknown directory "${string}"`;
 /** A known directory this system has no place for. */
 export type DirectoryNotSetError = `directory "${string}" is not set on this system` | "the home directory is not known";
 export type InvalidEventNameError = `invalid event name "${string}": use letters, digits and - / : _ only`;
+/** A payload is at most 1 MiB of JSON. */
+export type EventPayloadTooLargeError = `event payload too large: ${number} bytes of JSON (at most 1048576)`;
 export type ResourceError = `resource id ${number} not found` | `resource id ${number} is ${string}, not ${string}`;
 export type ImageError =
   | ResourceError
@@ -337,8 +339,8 @@ export interface Commands {
 
   "plugin:event|listen": Command<{ event: EventName; target?: string; handler: number }, number, InvalidEventNameError>;
   "plugin:event|unlisten": Command<{ event: EventName; eventId: number }, null, InvalidEventNameError>;
-  "plugin:event|emit": Command<{ event: EventName; payload?: unknown }, null, InvalidEventNameError>;
-  "plugin:event|emit_to": Command<{ target: string; event: EventName; payload?: unknown }, null, InvalidEventNameError>;
+  "plugin:event|emit": Command<{ event: EventName; payload?: unknown }, null, InvalidEventNameError | EventPayloadTooLargeError>;
+  "plugin:event|emit_to": Command<{ target: string; event: EventName; payload?: unknown }, null, InvalidEventNameError | EventPayloadTooLargeError>;
 
   "plugin:image|new": Command<{ rgba: Byte[]; width: number; height: number }, Rid, ImageError>;
   "plugin:image|from_bytes": Command<{ bytes: Byte[] }, Rid, ImageError>;
