@@ -3,7 +3,9 @@
 // and the event helpers must pair their callbacks and listeners.
 //   node --test js/tovira.test.mjs
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { afterEach, test } from "node:test";
+import { fileURLToPath } from "node:url";
 
 import * as tovira from "./tovira.js";
 
@@ -77,6 +79,17 @@ function fakeBridge(answer = () => null) {
 
 afterEach(() => {
   delete globalThis.__TOVIRA_IPC__;
+});
+
+// Debian 12's Node (18) knows a .js file for an ES module only by the
+// "type" of its package.json. Newer Nodes guess from the syntax and would hide
+// a missing one, so the guess is turned off where there is one.
+test("node reads tovira.js as an ES module by its package type alone", () => {
+  const guess = "--no-experimental-detect-module";
+  const flags = process.allowedNodeEnvironmentFlags.has(guess) ? [guess] : [];
+  const file = fileURLToPath(new URL("./tovira.js", import.meta.url));
+  const check = spawnSync(process.execPath, [...flags, "--check", file], { encoding: "utf8" });
+  assert.equal(check.status, 0, check.stderr);
 });
 
 test("outside the shell every call rejects with BridgeUnavailableError", async () => {

@@ -71,7 +71,8 @@ struct GroupGrants {
 
 // Window-changing and window-creating commands are deliberately absent: web
 // content opens windows only through open_secondary_window. "sql|execute" is
-// absent too: pages may read a database but not change it through the group.
+// absent too, which does not make databases read-only: "sql|select" runs any
+// statement text, writes included, and returns the rows it gives.
 constexpr GroupGrants kGranted[] = {
     {"app", kApp},         {"event", kEvent},         {"image", kImage}, {"menu", kMenu},
     {"path", kPath},       {"resources", kResources}, {"sql", kSql},     {"tray", kTray},

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package, installed the way a technician installs it.
 
-Builds the release package with scripts/package and installs it with
+Builds the release package with scripts/package under umask 027, checks
+that its paths have Debian's modes all the same, and installs it with
 `apt-get install ./tovira-kds_*.deb` into a fresh minimal Debian 12 root,
 which pulls the runtime dependencies from the Debian mirror this machine's
 apt uses. Then, in a network namespace of its own, it starts the installed
@@ -22,6 +23,7 @@ Needs root (debootstrap, chroot, namespaces); otherwise it exits with 77,
 which CTest reports as skipped.
 """
 
+import io
 import json
 import os
 import re
@@ -30,6 +32,7 @@ import signal
 import ssl
 import subprocess
 import sys
+import tarfile
 import tempfile
 import threading
 import time
@@ -42,6 +45,9 @@ USER = "cook"
 APP_ID = "app.tovira.kds"
 PACKAGE = "tovira-kds"
 ICON_SIZES = (16, 32, 48, 64, 128, 256, 512)
+# A builder's umask that keeps its files from others: the package's modes must
+# not follow it.
+BUILDER_UMASK = 0o027
 # Upper bounds on waiting for the program: they only keep a broken run from
 # hanging until CTest's time-out, and are generous for a loaded machine.
 WINDOW_WAIT_S = 300
@@ -449,10 +455,28 @@ class Checks:
             say(f"FAILED: {message}")
 
 
+def check_modes(deb, checks):
+    """Every path in the package belongs to root; directories and the program
+    are 0755, every other file 0644."""
+    archive = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(deb)], check=True,
+                             capture_output=True).stdout
+    wrong = []
+    with tarfile.open(fileobj=io.BytesIO(archive)) as tar:
+        members = tar.getmembers()
+    for member in members:
+        path = member.name.removeprefix("./")
+        executable = member.isdir() or path == "usr/bin/tovira-kds"
+        expected = 0o755 if executable else 0o644
+        if member.mode != expected or (member.uid, member.gid) != (0, 0):
+            wrong.append(f"{member.name} {member.mode:04o} {member.uid}:{member.gid}")
+    checks.expect(members and not wrong,
+                  f"paths in the package whose mode or owner is wrong: {wrong}")
+
+
 def build_package(source, work, version, checks):
     took = Stopwatch()
-    say("building the package with scripts/package")
-    run(["bash", str(source / "scripts/package")],
+    say(f"building the package with scripts/package under umask {BUILDER_UMASK:03o}")
+    run(["bash", str(source / "scripts/package")], umask=BUILDER_UMASK,
         env={**os.environ, "TOVIRA_PACKAGE_BUILD_DIR": str(work / "release")})
     debs = sorted((work / "release").glob(f"{PACKAGE}_*.deb"))
     if len(debs) != 1:
@@ -465,6 +489,7 @@ def build_package(source, work, version, checks):
                   f"the package's version is {fields['Version']}, the project's {version}")
     checks.expect("libwebkit2gtk-4.1-0" in fields["Depends"],
                   f"dpkg-shlibdeps found no WebKitGTK: Depends {fields['Depends']}")
+    check_modes(debs[0], checks)
     return debs[0]
 
 
