@@ -26,7 +26,7 @@ TEST_F(WindowsE2eTest, OneLabelOpensOneWindow) {
       {{"open_secondary_window", window_args("expo", "Other title", "/other")},
        Expected::resolves(nullptr)},
       {{"open_secondary_window", window_args("main", "Not main", "/not-main")},
-       Expected::resolves(nullptr)},
+       Expected::rejects("the label \"main\" belongs to the main window; choose another label")},
       {{"open_secondary_window", window_args("probe", "Probe", "/probe")},
        Expected::resolves(nullptr)},
   });

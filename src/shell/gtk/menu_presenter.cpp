@@ -59,8 +59,8 @@ MenuPresenter::MenuPresenter(GtkWindowHost& windows, EventHub& events, std::func
 }
 
 MenuPresenter::~MenuPresenter() {
-  if (popup_ != nullptr)
-    gtk_widget_destroy(popup_);
+  if (popup_)
+    gtk_widget_destroy(popup_.get());
 }
 
 std::shared_ptr<Menu> MenuPresenter::set_app_menu(std::shared_ptr<Menu> menu) {
@@ -87,19 +87,22 @@ Status MenuPresenter::popup(std::string_view window, std::shared_ptr<Menu> menu,
   GtkWindow* parent = shown_in != nullptr ? shown_in->gtk_window() : nullptr;
   if (parent == nullptr || !gtk_widget_get_realized(GTK_WIDGET(parent)))
     return Error{"window " + json_string(window) + " not found"};
-  if (popup_ != nullptr)
-    gtk_widget_destroy(popup_);
-  popup_ = gtk_menu_new();
-  fill_menu(GTK_MENU_SHELL(popup_), *menu, actions_, std::string(window), nullptr);
-  gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(parent), nullptr);
+  if (popup_)
+    gtk_widget_destroy(popup_.get());
+  // Held by a reference of its own: the window it is attached to destroys
+  // it when that window goes, and destroying it again must find an object.
+  popup_.reset(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
+  GtkMenu* shown = GTK_MENU(popup_.get());
+  fill_menu(GTK_MENU_SHELL(shown), *menu, actions_, std::string(window), nullptr);
+  gtk_menu_attach_to_widget(shown, GTK_WIDGET(parent), nullptr);
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(parent));
   const auto click = page_click(surface);
   if (at) {
     const GdkRectangle point{at->x, at->y, 1, 1};
-    gtk_menu_popup_at_rect(GTK_MENU(popup_), surface, &point, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, click.get());
+    gtk_menu_popup_at_rect(shown, surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           click.get());
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(popup_), click.get());
+    gtk_menu_popup_at_pointer(shown, click.get());
   }
   return ok_status();
 }

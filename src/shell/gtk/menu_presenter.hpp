@@ -10,6 +10,7 @@
 
 #include "shell/gtk/menu_widgets.hpp"
 #include "shell/menu_host.hpp"
+#include "support/glib_handles.hpp"
 
 namespace tovira::shell {
 class EventHub;
@@ -59,7 +60,7 @@ class MenuPresenter final : public MenuHost {
   std::map<std::string, std::weak_ptr<Menu>, std::less<>> window_menus_;
   std::map<const void*, std::function<void()>> other_redraws_;
   // The context menu on screen, if any.
-  GtkWidget* popup_ = nullptr;
+  GObjectPtr<GtkWidget> popup_;
   bool redraw_posted_ = false;
   // Lets a posted redraw find out that the presenter is gone.
   std::shared_ptr<MenuPresenter*> alive_;
