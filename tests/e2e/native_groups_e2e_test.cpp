@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/processes.hpp"
 #include "e2e/support/session_bus.hpp"
 #include "e2e/support/shell_fixture.hpp"
 #include "e2e/support/status_notifier_watcher.hpp"
@@ -130,16 +131,6 @@ std::vector<std::uint8_t> ico_declaring(std::uint32_t side) {
   append_little_endian(ico, 32, 2);
   ico.resize(ico.size() + 24);
   return ico;
-}
-
-// The highest resident memory of process `pid` so far (VmHWM), in bytes.
-std::int64_t peak_memory(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::stoll(line.substr(6)) * 1024;
-  return -1;
 }
 
 // Runs xdotool on the test's display.

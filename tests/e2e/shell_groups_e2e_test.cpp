@@ -2,10 +2,13 @@
 // the X server, the environment and the event channel show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
+#include "e2e/support/processes.hpp"
 #include "e2e/support/shell_fixture.hpp"
 #include "e2e/support/x_window.hpp"
 #include "testing/scoped_environment.hpp"
@@ -265,6 +268,37 @@ TEST_F(ShellGroupsE2eTest, EventsReachOnlyTheDocumentThatListened) {
   EXPECT_EQ(top["heard"]["top"][0]["event"], "outer");
   EXPECT_EQ(top["seen"].get<std::string>().find("secret"), std::string::npos) << top.dump();
   EXPECT_EQ(top["seen"].get<std::string>().find("inner-only"), std::string::npos) << top.dump();
+}
+
+TEST_F(ShellGroupsE2eTest, AMegabytePayloadToTwoHundredListenersIsWrittenOnce) {
+  const auto web_peak = [&] {
+    std::int64_t peak = 0;
+    for (const pid_t pid : descendants_named(shell_->pid(), "WebKitWebProces"))
+      peak = std::max(peak, peak_memory(pid));
+    return peak;
+  };
+  run("window.got = 0;\n"
+      "const count = () => { ++window.got; };\n"
+      "for (let i = 0; i < 200; ++i)\n"
+      "  await call('plugin:event|listen', {event: 'big', handler: "
+      "window.__TOVIRA_IPC__.transformCallback(count)});\n"
+      "return null;");
+  const auto ui_before = peak_memory(shell_->pid());
+  const auto web_before = web_peak();
+  const auto heard =
+      run("const sent = await call('plugin:event|emit', {event: 'big', payload: "
+          "'x'.repeat(1048000)});\n"
+          "for (let i = 0; i < 200 && window.got < 200; ++i) await sleep(50);\n"
+          "const refused = await call('plugin:event|emit', {event: 'big', payload: "
+          "'x'.repeat(1 << 20)});\n"
+          "return {sent, heard: window.got, refused};");
+  EXPECT_EQ(heard["sent"], Json::parse(R"({"ok":true,"value":null})"));
+  EXPECT_EQ(heard["heard"], 200);
+  EXPECT_EQ(heard["refused"]["error"],
+            "event payload too large: 1048578 bytes of JSON (at most 1048576)");
+  // Once per listener, the payload took the UI process to a gigabyte.
+  EXPECT_LT(peak_memory(shell_->pid()) - ui_before, std::int64_t{100} << 20);
+  EXPECT_LT(web_peak() - web_before, std::int64_t{200} << 20);
 }
 
 }  // namespace

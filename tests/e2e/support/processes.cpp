@@ -60,4 +60,14 @@ std::vector<pid_t> descendants_named(pid_t root, std::string_view name) {
   return found;
 }
 
+std::int64_t peak_memory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stoll(line.substr(6)) * 1024;
+  }
+  return -1;
+}
+
 }  // namespace tovira::e2e
