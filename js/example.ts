@@ -39,7 +39,6 @@ import type {
   MenuItemInfo,
   MenuItemSpec,
   Monitor,
-  PrinterError,
   Rid,
   Row,
   ShellEvents,
@@ -182,15 +181,14 @@ async function printing(): Promise<void> {
     switch (code) {
       case "printer_unreachable":
       case "printer_timeout":
+      case "printer_write":
         console.warn("printer offline", error.message);
         break;
       case "printer_address":
         console.warn("check the address", error.message);
         break;
-      default: {
-        const text: PrinterError | string = error.message;
-        console.error(error.command, text);
-      }
+      default:
+        console.error(error.command, error.message);
     }
   }
   // @ts-expect-error: the address is required
