@@ -25,23 +25,27 @@ import {
   resources,
   startEmbeddedHub,
   stopEmbeddedHub,
+  ToviraError,
   tray,
   webview,
   windowQueries,
 } from "./tovira.js";
 import type {
   ActivatedItem,
-  CommandError,
   CommandName,
+  CommandRejection,
   EventMessage,
   HubInfo,
   MenuItemInfo,
   MenuItemSpec,
   Monitor,
-  PrinterError,
   Rid,
   Row,
+  ShellEvents,
   ShellWindowEvent,
+  Theme,
+  ToviraErrorCode,
+  TrayClick,
   UnlistenFn,
   WindowQueries,
 } from "./tovira.js";
@@ -157,7 +161,7 @@ const everyCommand: Record<CommandName, true> = {
 };
 
 function errorText(reason: unknown): string {
-  return typeof reason === "string" ? reason : reason instanceof Error ? reason.message : String(reason);
+  return reason instanceof ToviraError ? `${reason.command}: ${reason.message} (${reason.code})` : String(reason);
 }
 
 async function printing(): Promise<void> {
@@ -170,10 +174,22 @@ async function printing(): Promise<void> {
     await kickCashDrawerLan({ printerIp: "10.0.0.9", pin: 5 });
     await kickCashDrawerLan({ printerIp: "10.0.0.9", port: null, pin: null });
   } catch (reason) {
-    // The texts are typed, so a caller can tell a dead printer from a bad address.
-    const text = reason as PrinterError;
-    if (text.startsWith("Could not connect to printer at ")) console.warn("printer offline", text);
-    else if (text.startsWith("Invalid printer address ")) console.warn("check the address", text);
+    // The code tells a dead printer from a bad address; the message is the shell's text.
+    if (!(reason instanceof ToviraError)) throw reason;
+    const error = reason as CommandRejection<"print_raw_lan">;
+    const code: ToviraErrorCode = error.code;
+    switch (code) {
+      case "printer_unreachable":
+      case "printer_timeout":
+      case "printer_write":
+        console.warn("printer offline", error.message);
+        break;
+      case "printer_address":
+        console.warn("check the address", error.message);
+        break;
+      default:
+        console.error(error.command, error.message);
+    }
   }
   // @ts-expect-error: the address is required
   await checkPrinterOnline({ port: 9100 });
@@ -213,29 +229,79 @@ async function database(): Promise<void> {
   await db.execute("DELETE FROM menu");
 }
 
+interface KitchenOrder {
+  table: number;
+  items: string[];
+}
+
 async function events(): Promise<void> {
-  const resized: ShellWindowEvent = "window:resized";
-  const unlisten: UnlistenFn = await listen<{ width: number; height: number }>(resized, (message) => {
+  // The shell's events carry their payload types.
+  const unlisten: UnlistenFn = await listen("window:resized", (message) => {
+    const size: ShellEvents["window:resized"] = message.payload;
     const width: number = message.payload.width;
     const id: number = message.id;
-    console.log(message.event, width, id);
+    console.log(message.event, width, size.height, id);
   });
   await unlisten();
+  const stops = [
+    await listen("window:moved", (message) => console.log(message.payload.x, message.payload.y)),
+    await listen("window:focus", (message) => console.log(message.payload === null)),
+    await listen("window:close-requested", () => console.log("closing")),
+    await listen("window:theme-changed", (message) => {
+      const theme: Theme = message.payload;
+      console.log(theme);
+    }),
+    await listen("window:scale-changed", (message) => console.log(message.payload.scaleFactor, message.payload.size.width)),
+    await listen("menu:activated", (message: EventMessage<ActivatedItem>) => console.log(message.payload.rid)),
+    await listen("tray:click", (message) => {
+      const id: string = message.payload.id;
+      console.log(id);
+    }),
+  ];
+  await Promise.all(stops.map((stop) => stop()));
+  const either: ShellWindowEvent = Math.random() < 0.5 ? "window:blur" : "window:focus";
+  await listen(either, (message) => console.log(message.payload));
+  // @ts-expect-error: misspelt "window:resized"
+  await listen("window:resize", () => undefined);
+  // @ts-expect-error: the payload of window:resized has no x
+  await listen("window:resized", (message) => console.log(message.payload.x));
+
+  // The application's own events: any name outside the shell's prefixes.
   const stopOnce = await once("devapp:ping", (message: EventMessage) => console.log(message.payload), { target: "main" });
   await stopOnce();
+  await listen("kitchen:order", (message: EventMessage<KitchenOrder>) => console.log(message.payload.table));
+  // @ts-expect-error: unknown until the handler says what the payload is
+  await listen("kitchen:order", (message) => console.log(message.payload.table));
+  const named: string = location.hash.slice(1);
+  await listen(named, (message) => console.log(message.payload));
+  await emit("kitchen:order", { table: 7, items: ["soup"] });
   await emit("devapp:ping", { count: 1 });
   await emit("devapp:ping");
   await emitTo("expo", "devapp:ping", 2);
+  // @ts-expect-error: misspelt "tray:click"
+  await emit("tray:clicked");
+  try {
+    await emitTo("kiosk", "kitchen:order", { table: 3, items: [] });
+  } catch (reason) {
+    const error = reason as CommandRejection<"plugin:event|emit_to">;
+    if (error.code === "window_not_found") console.log("no kiosk window:", error.message);
+  }
 }
 
 async function application(): Promise<void> {
   const about = [await app.name(), await app.version(), await app.identifier(), await app.shellVersion()];
   const bundle: "deb" | null = await app.bundleType();
   const multi: true = await app.supportsMultipleWindows();
-  const offTheme = await app.onThemeChanged((message) => console.log("theme", message.payload));
-  const offQuit = await app.onQuitRequested(() => console.log("bye"));
-  const offOther = await app.registerListener("theme-changed", () => undefined);
-  await Promise.all([offTheme(), offQuit(), offOther()]);
+  const offTheme = await app.onThemeChanged((message) => {
+    const theme: Theme = message.payload;
+    console.log("theme", theme);
+  });
+  const offQuit = await app.onQuitRequested((message) => console.log("bye", message.payload === null));
+  const offOther = await app.registerListener("theme-changed", (message) => console.log(message.payload.length));
+  const offOrders = await app.registerListener("kitchen:order", (message: EventMessage<KitchenOrder>) =>
+    console.log(message.payload.items),
+  );
+  await Promise.all([offTheme(), offQuit(), offOther(), offOrders()]);
   console.log(about, bundle, multi);
 }
 
@@ -288,13 +354,17 @@ async function windows(): Promise<void> {
     await me.activityName();
     await me.sceneIdentifier();
   } catch (reason) {
-    if ((reason as CommandError<"plugin:window|activity_name">) === "not supported on this platform") console.log("as expected");
+    if ((reason as CommandRejection<"plugin:window|activity_name">).message === "not supported on this platform") {
+      console.log("as expected");
+    }
   }
   try {
     await expo.title();
   } catch (reason) {
-    const text = reason as CommandError<"plugin:window|title">;
-    if (text === 'window "expo" not found') console.log("expo is closed");
+    const error = reason as CommandRejection<"plugin:window|title">;
+    if (error.message === 'window "expo" not found') console.log("expo is closed");
+    // @ts-expect-error: not a text this command rejects with
+    if (error.message === "window expo not found") console.log("never");
   }
   console.log(expo.label, title, inner.width, outer.height, at.x, scale, flags, theme);
   console.log(monitor?.workArea.size.width, primary?.scaleFactor, there?.name, monitors.length, cursor.y, labels);
@@ -313,10 +383,13 @@ async function rawCalls(): Promise<void> {
   try {
     await invoke("plugin:sql|load", { db: "sqlite:kds.db", options: null });
   } catch (reason) {
-    const text = reason as CommandError<"plugin:sql|load">;
-    if (text.startsWith("Command ") && text.endsWith(" not allowed by ACL")) console.log("main window only");
-    if (text.startsWith("invalid args `")) console.log(text);
-    if (reason instanceof BridgeUnavailableError) console.log("not in the shell:", reason.message);
+    if (reason instanceof BridgeUnavailableError) console.log("not in the shell:", reason.message, reason.code);
+    else if (reason instanceof ToviraError) {
+      const error = reason as CommandRejection<"plugin:sql|load">;
+      if (error.code === "not_allowed") console.log("main window only");
+      if (error.code === "database_error" && error.message.startsWith("error returned from database: ")) console.log(error.message);
+      if (error.message.startsWith("invalid args `")) console.log(error.command, error.message);
+    }
   }
   console.log(status.is_running, title, rows);
   // @ts-expect-error: no such command
@@ -378,12 +451,12 @@ async function nativeObjects(): Promise<void> {
     await tray.setTitle(icon, null);
     await tray.setTooltip(icon, "4 open");
     await tray.setVisible(icon, true);
-    const stopClicks = await tray.onClick((message) => console.log(message.payload.id));
+    const stopClicks = await tray.onClick((message: EventMessage<TrayClick>) => console.log(message.payload.id));
     console.log(await tray.getById("kitchen"));
     await tray.removeById("kitchen");
     await stopClicks();
   } catch (reason) {
-    if (reason === "no system tray is available on this desktop") console.log("no tray here");
+    if (reason instanceof ToviraError && reason.message === "no system tray is available on this desktop") console.log("no tray here");
   }
   await resources.close(bar);
   await stopMenu();

@@ -102,9 +102,15 @@ export interface MenuItemInfo {
   text: string;
 }
 
-/** The payload of "menu:activated" and of "tray:click". */
+/** The payload of "menu:activated": the item's id (null when it has none) and rid. */
 export interface ActivatedItem {
   id: string | null;
+  rid: Rid;
+}
+
+/** The payload of "tray:click": the tray icon's id (given or made up) and rid. */
+export interface TrayClick {
+  id: string;
   rid: Rid;
 }
 
@@ -163,20 +169,57 @@ export type UnlistenFn = () => Promise<void>;
  */
 export type EventName = string;
 
-/** Events the shell itself sends to the listeners of each window (close-requested informs; the window closes regardless). */
-export type ShellWindowEvent =
-  | "window:resized"
-  | "window:moved"
-  | "window:focus"
-  | "window:blur"
-  | "window:theme-changed"
-  | "window:scale-changed"
-  | "window:close-requested";
+/**
+ * The events the shell itself emits, with their payloads: the window events
+ * to the listeners of each window (sizes and positions in physical pixels;
+ * close-requested informs, the window closes regardless), the menu and tray
+ * events to the listeners of the window whose page owns the item or icon.
+ */
+export interface ShellEvents {
+  "window:resized": Size;
+  "window:moved": Position;
+  "window:focus": null;
+  "window:blur": null;
+  "window:close-requested": null;
+  "window:theme-changed": Theme;
+  "window:scale-changed": { scaleFactor: number; size: Size };
+  "menu:activated": ActivatedItem;
+  "tray:click": TrayClick;
+}
 
-export type AppEvent = "theme-changed" | "quit-requested";
+export type ShellEvent = keyof ShellEvents;
+export type ShellWindowEvent = Extract<ShellEvent, `window:${string}`>;
+
+/** The prefixes of the shell's own event names: no other name may start with one. */
+export type ShellEventPrefix = "window:" | "menu:" | "tray:";
+
+/**
+ * N when a page may use it as an event name: one of the shell's events, or a
+ * name of the application's own outside the shell's prefixes ("kitchen:order").
+ * A misspelt shell event ("window:resize") becomes the shell's names, so it
+ * does not type-check and the error lists them.
+ */
+export type CheckedEventName<N extends string> = N extends ShellEvent
+  ? N
+  : N extends `${ShellEventPrefix}${string}`
+  ? ShellEvent
+  : N;
+
+/** The payload of event N: the shell's for its own events, else T (by default unknown). */
+export type EventPayload<N extends string, T = unknown> = N extends ShellEvent ? ShellEvents[N] : T;
+
+/** The application events that register_listener hears, with their payloads. */
+export interface AppEvents {
+  /** The desktop's theme changed. */
+  "theme-changed": Theme;
+  /** The program is about to end (a signal, or the quit menu item). */
+  "quit-requested": null;
+}
+
+export type AppEvent = keyof AppEvents;
 
 // ---- error texts ----------------------------------------------------------------
-// Commands reject with plain strings. These are the texts callers can match;
+// The module rejects with a ToviraError whose message is one of these texts;
 // other causes (system errors, SQLite messages) fill the ${string} parts.
 
 /** A command this page's window may use but which does not exist. */
@@ -189,13 +232,16 @@ export type InvalidArgsError = `invalid args \`${string}\` for command \`${strin
 export type BridgeError =
   | "the IPC call's arguments were not valid JSON"
   | `the IPC call's arguments nest deeper than ${number} levels`
-  | "the IPC call was not answered";
+  | "the IPC call was not answered"
+  | "the IPC call was malformed"
+  | `the IPC call failed: ${string}`;
 export type InternalError = "internal error" | `internal error: ${string}`;
 /** What any command may reject with. */
 export type CommonError = CommandNotFoundError | CommandNotAllowedError | InvalidArgsError | BridgeError | InternalError;
 
 export type InvalidPrinterAddressError = `Invalid printer address ${string}: ${string}`;
 export type PrinterConnectError = `Could not connect to printer at ${string}: ${string}`;
+/** "Failed to write bytes to printer: send timed out" when the printer stopped taking bytes. */
 export type PrinterWriteError = `Failed to write bytes to printer: ${string}` | `Write timeout error: ${string}`;
 export type PrinterError = InvalidPrinterAddressError | PrinterConnectError | PrinterWriteError;
 /** check_printer_online answers false for a printer that does not answer; only a bad address rejects. */
@@ -340,7 +386,11 @@ export interface Commands {
   "plugin:event|listen": Command<{ event: EventName; target?: string; handler: number }, number, InvalidEventNameError>;
   "plugin:event|unlisten": Command<{ event: EventName; eventId: number }, null, InvalidEventNameError>;
   "plugin:event|emit": Command<{ event: EventName; payload?: unknown }, null, InvalidEventNameError | EventPayloadTooLargeError>;
-  "plugin:event|emit_to": Command<{ target: string; event: EventName; payload?: unknown }, null, InvalidEventNameError | EventPayloadTooLargeError>;
+  "plugin:event|emit_to": Command<
+    { target: string; event: EventName; payload?: unknown },
+    null,
+    WindowNotFoundError | InvalidEventNameError | EventPayloadTooLargeError
+  >;
 
   "plugin:image|new": Command<{ rgba: Byte[]; width: number; height: number }, Rid, ImageError>;
   "plugin:image|from_bytes": Command<{ bytes: Byte[] }, Rid, ImageError>;
@@ -392,7 +442,7 @@ export interface Commands {
 export type CommandName = keyof Commands;
 export type CommandArgs<K extends CommandName> = Commands[K]["args"];
 export type CommandResult<K extends CommandName> = Commands[K]["result"];
-/** What command K may reject with. */
+/** The texts command K may reject with (the message of its ToviraError). */
 export type CommandError<K extends CommandName = CommandName> = CommonError | Commands[K]["error"];
 
 /** The arguments may be left out when every one of them is optional. */
@@ -402,18 +452,70 @@ export type InvokeArgsFor<K extends CommandName> = {} extends CommandArgs<K>
 
 // ---- the module -----------------------------------------------------------------
 
-/** The rejection of every call made outside the shell (an ordinary browser tab). */
-export class BridgeUnavailableError extends Error {
-  constructor(message?: string);
-  name: "BridgeUnavailableError";
+/**
+ * The kind of a rejection, from its text:
+ * - not_allowed: `Command X not allowed by ACL`; not_found: `Command X not found`;
+ *   invalid_args: ``invalid args `key` for command `X`: …``
+ * - printer_unreachable: `Could not connect to printer at …` (refused or timed out);
+ *   printer_timeout: the printer stopped taking bytes (`… send timed out`,
+ *   `Write timeout error: …`); printer_write: the connection failed while
+ *   sending; printer_address: `Invalid printer address …`, `Invalid IP: …`
+ * - database_not_loaded: `database X not loaded`;
+ *   database_error: `error returned from database: …` (SQLite's code and message)
+ * - window_not_found: `window "label" not found`; resource_not_found: `resource id N not found`
+ * - bridge: the call never reached a command (BridgeError), or there is no shell (BridgeUnavailableError)
+ * - other: anything else
+ */
+export type ToviraErrorCode =
+  | "not_allowed"
+  | "not_found"
+  | "invalid_args"
+  | "printer_unreachable"
+  | "printer_timeout"
+  | "printer_write"
+  | "printer_address"
+  | "database_not_loaded"
+  | "database_error"
+  | "window_not_found"
+  | "resource_not_found"
+  | "bridge"
+  | "other";
+
+/**
+ * What every call of this module rejects with. `message` is the shell's text
+ * exactly (E: the texts it can be, e.g. CommandError<K>).
+ */
+export class ToviraError<E extends string = string> extends Error {
+  constructor(message: E, command: string);
+  readonly message: E;
+  /** The full name of the command that failed, e.g. "plugin:sql|load". */
+  readonly command: string;
+  readonly code: ToviraErrorCode;
 }
+
+export type BridgeUnavailableText =
+  | "Not running inside the Tovira workstation shell: window.__TOVIRA_IPC__ is missing"
+  | "The Tovira workstation shell bridge has no event support (window.__TOVIRA_IPC__.transformCallback is missing)";
+
+/** The rejection of every call made outside the shell (an ordinary browser tab). */
+export class BridgeUnavailableError extends ToviraError<BridgeUnavailableText> {
+  constructor(message?: BridgeUnavailableText, command?: string);
+  name: "BridgeUnavailableError";
+  readonly code: "bridge";
+}
+
+/** What a call of command K rejects with. */
+export type CommandRejection<K extends CommandName = CommandName> =
+  | ToviraError<CommandError<K>>
+  | BridgeUnavailableError;
 
 /** True when the page runs inside the shell. */
 export function hasBridge(): boolean;
 
 /**
- * Calls a command by its full name. Rejects with the command's error text (a
- * string, see CommandError<K>) or, outside the shell, a BridgeUnavailableError.
+ * Calls a command by its full name. Rejects with CommandRejection<K>: a
+ * ToviraError with the command's error text or, outside the shell, a
+ * BridgeUnavailableError.
  */
 export function invoke<K extends CommandName>(command: K, ...args: InvokeArgsFor<K>): Promise<CommandResult<K>>;
 
@@ -465,10 +567,28 @@ export interface ListenOptions {
   target?: string;
 }
 
-export function listen<T = unknown>(event: EventName, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn>;
-export function once<T = unknown>(event: EventName, handler: EventCallback<T>, options?: ListenOptions): Promise<UnlistenFn>;
-export function emit(event: EventName, payload?: unknown): Promise<void>;
-export function emitTo(target: string, event: EventName, payload?: unknown): Promise<void>;
+/**
+ * The handler of a shell event gets its payload type from ShellEvents; for
+ * the application's own events, annotate the handler's message
+ * (`(message: EventMessage<Order>) => …`) or leave the payload unknown.
+ */
+export function listen<N extends string, T = unknown>(
+  event: CheckedEventName<N>,
+  handler: EventCallback<EventPayload<N, T>>,
+  options?: ListenOptions,
+): Promise<UnlistenFn>;
+export function once<N extends string, T = unknown>(
+  event: CheckedEventName<N>,
+  handler: EventCallback<EventPayload<N, T>>,
+  options?: ListenOptions,
+): Promise<UnlistenFn>;
+export function emit<N extends string>(event: CheckedEventName<N>, payload?: EventPayload<N>): Promise<void>;
+/** Rejects with WindowNotFoundError when no window is labelled `target`. */
+export function emitTo<N extends string>(
+  target: string,
+  event: CheckedEventName<N>,
+  payload?: EventPayload<N>,
+): Promise<void>;
 
 export interface AppQueries {
   name(): Promise<string>;
@@ -477,9 +597,13 @@ export interface AppQueries {
   shellVersion(): Promise<string>;
   bundleType(): Promise<"deb" | null>;
   supportsMultipleWindows(): Promise<true>;
-  registerListener<T = unknown>(event: AppEvent | (string & {}), handler: EventCallback<T>): Promise<UnlistenFn>;
-  onThemeChanged<T = unknown>(handler: EventCallback<T>): Promise<UnlistenFn>;
-  onQuitRequested<T = unknown>(handler: EventCallback<T>): Promise<UnlistenFn>;
+  /** Also hears `event` emitted by pages; an AppEvents name gets its payload type. */
+  registerListener<N extends string, T = unknown>(
+    event: N,
+    handler: EventCallback<N extends AppEvent ? AppEvents[N] : T>,
+  ): Promise<UnlistenFn>;
+  onThemeChanged(handler: EventCallback<AppEvents["theme-changed"]>): Promise<UnlistenFn>;
+  onQuitRequested(handler: EventCallback<AppEvents["quit-requested"]>): Promise<UnlistenFn>;
 }
 export const app: AppQueries;
 
@@ -606,6 +730,6 @@ export interface TrayQueries {
   setTitle(rid: Rid, title: string | null): Promise<void>;
   setTooltip(rid: Rid, tooltip: string | null): Promise<void>;
   setVisible(rid: Rid, visible: boolean): Promise<void>;
-  onClick(handler: EventCallback<ActivatedItem>): Promise<UnlistenFn>;
+  onClick(handler: EventCallback<TrayClick>): Promise<UnlistenFn>;
 }
 export const tray: TrayQueries;

@@ -1,19 +1,52 @@
 // Page-side access to the Tovira workstation shell: typed wrappers over
 // window.__TOVIRA_IPC__. One ES module, loaded as it is (no build step).
 //
-// Command rejections pass through unchanged (plain strings, the shell's own
-// error texts) so callers can match them; only a page that runs outside the
-// shell gets an Error, BridgeUnavailableError.
+// Every rejection is a ToviraError: its message is the shell's own error text,
+// unchanged, so callers can match it; `code` names the kind of failure and
+// `command` the command that failed. A page outside the shell gets the
+// subclass BridgeUnavailableError.
 
 const MISSING_BRIDGE = "Not running inside the Tovira workstation shell: window.__TOVIRA_IPC__ is missing";
 const MISSING_EVENTS =
   "The Tovira workstation shell bridge has no event support " +
   "(window.__TOVIRA_IPC__.transformCallback is missing)";
 
-export class BridgeUnavailableError extends Error {
-  constructor(message = MISSING_BRIDGE) {
+// The kinds of failure by the shell's wording. The first match wins: a send
+// that timed out is a time-out before it is a failed write.
+const ERROR_KINDS = [
+  ["not_allowed", /^Command [\s\S]* not allowed by ACL$/],
+  ["not_found", /^Command [\s\S]* not found$/],
+  ["invalid_args", /^invalid args `/],
+  ["printer_unreachable", /^Could not connect to printer at /],
+  ["printer_timeout", /^(?:Write timeout error: |Failed to write bytes to printer: send timed out$)/],
+  ["printer_write", /^Failed to write bytes to printer: /],
+  ["printer_address", /^(?:Invalid printer address |Invalid IP: )/],
+  ["database_not_loaded", /^database [\s\S]* not loaded$/],
+  ["database_error", /^error returned from database: /],
+  ["window_not_found", /^window "[\s\S]*" not found$/],
+  ["resource_not_found", /^resource id \d+ not found$/],
+  ["bridge", /^the IPC call/],
+];
+
+function errorCode(text) {
+  const kind = ERROR_KINDS.find(([, pattern]) => pattern.test(text));
+  return kind ? kind[0] : "other";
+}
+
+export class ToviraError extends Error {
+  constructor(message, command) {
     super(message);
+    this.name = "ToviraError";
+    this.command = command;
+    this.code = errorCode(message);
+  }
+}
+
+export class BridgeUnavailableError extends ToviraError {
+  constructor(message = MISSING_BRIDGE, command) {
+    super(message, command);
     this.name = "BridgeUnavailableError";
+    this.code = "bridge";
   }
 }
 
@@ -24,11 +57,11 @@ function bridge() {
   return ipc && typeof ipc.invoke === "function" ? ipc : null;
 }
 
-function eventBridge() {
+function eventBridge(command) {
   const ipc = bridge();
-  if (!ipc) throw new BridgeUnavailableError();
+  if (!ipc) throw new BridgeUnavailableError(MISSING_BRIDGE, command);
   if (typeof ipc.transformCallback !== "function" || typeof ipc.unregisterCallback !== "function") {
-    throw new BridgeUnavailableError(MISSING_EVENTS);
+    throw new BridgeUnavailableError(MISSING_EVENTS, command);
   }
   return ipc;
 }
@@ -38,15 +71,26 @@ export function hasBridge() {
   return bridge() !== null;
 }
 
+// The bridge rejects with text; anything else is reduced to text the way the
+// bridge itself does it.
+function rejection(command, reason) {
+  const text = typeof reason === "string" ? reason : String((reason && reason.message) || reason);
+  return new ToviraError(text, command);
+}
+
 /** Calls any shell command by its full name. */
 export function invoke(command, args) {
   const ipc = bridge();
-  if (!ipc) return Promise.reject(new BridgeUnavailableError());
+  if (!ipc) return Promise.reject(new BridgeUnavailableError(MISSING_BRIDGE, command));
+  let answer;
   try {
-    return Promise.resolve(ipc.invoke(command, args));
-  } catch (error) {
-    return Promise.reject(error);
+    answer = Promise.resolve(ipc.invoke(command, args));
+  } catch (reason) {
+    answer = Promise.reject(reason);
   }
+  return answer.catch((reason) => {
+    throw rejection(command, reason);
+  });
 }
 
 // Commands that answer null are exposed as Promise<void>.
@@ -146,8 +190,8 @@ function guarded(handler) {
 // Registers the page-world callback, then the native listener; the returned
 // function undoes both, once, however often it is called. The callback goes
 // first so that no message reaches the handler after unlisten was called.
-async function subscribe(handler, once, register, unregister) {
-  const ipc = eventBridge();
+async function subscribe(command, handler, once, register, unregister) {
+  const ipc = eventBridge(command);
   const handlerId = ipc.transformCallback(guarded(handler), once);
   let listenerId;
   try {
@@ -169,6 +213,7 @@ async function subscribe(handler, once, register, unregister) {
 function listenWith(event, handler, options, once) {
   const target = options && options.target;
   return subscribe(
+    "plugin:event|listen",
     handler,
     once,
     (handlerId) => invoke("plugin:event|listen", target === undefined ? { event, handler: handlerId } : { event, target, handler: handlerId }),
@@ -218,6 +263,7 @@ export function emitTo(target, event, payload) {
 
 function registerAppListener(event, handler) {
   return subscribe(
+    "plugin:app|register_listener",
     handler,
     false,
     (handlerId) => invoke("plugin:app|register_listener", { event, handler: handlerId }),

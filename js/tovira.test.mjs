@@ -94,15 +94,20 @@ test("node reads tovira.js as an ES module by its package type alone", () => {
 
 test("outside the shell every call rejects with BridgeUnavailableError", async () => {
   assert.equal(tovira.hasBridge(), false);
-  for (const attempt of [
-    () => tovira.invoke("get_embedded_hub_status"),
-    () => tovira.getEmbeddedHubStatus(),
-    () => tovira.Database.load("sqlite:x.db"),
-    () => tovira.listen("devapp:ping", () => {}),
-    () => tovira.windowQueries.title(),
+  for (const [attempt, command] of [
+    [() => tovira.invoke("get_embedded_hub_status"), "get_embedded_hub_status"],
+    [() => tovira.getEmbeddedHubStatus(), "get_embedded_hub_status"],
+    [() => tovira.Database.load("sqlite:x.db"), "plugin:sql|load"],
+    [() => tovira.listen("devapp:ping", () => {}), "plugin:event|listen"],
+    [() => tovira.app.onQuitRequested(() => {}), "plugin:app|register_listener"],
+    [() => tovira.windowQueries.title(), "plugin:window|title"],
   ]) {
     await assert.rejects(attempt(), (error) => {
       assert.ok(error instanceof tovira.BridgeUnavailableError);
+      assert.ok(error instanceof tovira.ToviraError);
+      assert.equal(error.name, "BridgeUnavailableError");
+      assert.equal(error.code, "bridge");
+      assert.equal(error.command, command);
       assert.match(error.message, /__TOVIRA_IPC__/);
       return true;
     });
@@ -111,7 +116,11 @@ test("outside the shell every call rejects with BridgeUnavailableError", async (
 
 test("a shell without event support rejects listen clearly", async () => {
   globalThis.__TOVIRA_IPC__ = { invoke: async () => null };
-  await assert.rejects(tovira.listen("a", () => {}), /transformCallback/);
+  await assert.rejects(tovira.listen("a", () => {}), (error) => {
+    assert.ok(error instanceof tovira.BridgeUnavailableError);
+    assert.match(error.message, /transformCallback/);
+    return true;
+  });
 });
 
 test("wrappers send the command names and arguments the shell expects", async () => {
@@ -221,7 +230,7 @@ test("the module uses only declared command names", async () => {
   assert.equal(COMMANDS.size, 105);
 });
 
-test("answers and rejection texts pass through unchanged", async () => {
+test("answers pass through unchanged and rejections keep the shell's text", async () => {
   fakeBridge((command) => {
     if (command === "print_raw_lan") throw "Could not connect to printer at 10.0.0.9:9100: connection timed out";
     if (command === "plugin:sql|load") return "sqlite:a.db";
@@ -229,7 +238,12 @@ test("answers and rejection texts pass through unchanged", async () => {
     return null;
   });
   await assert.rejects(tovira.printRawLan({ printerIp: "10.0.0.9", data: [] }), (reason) => {
-    assert.equal(reason, "Could not connect to printer at 10.0.0.9:9100: connection timed out");
+    assert.ok(reason instanceof tovira.ToviraError);
+    assert.ok(reason instanceof Error);
+    assert.equal(reason.name, "ToviraError");
+    assert.equal(reason.message, "Could not connect to printer at 10.0.0.9:9100: connection timed out");
+    assert.equal(reason.command, "print_raw_lan");
+    assert.equal(reason.code, "printer_unreachable");
     return true;
   });
   assert.deepEqual(await tovira.getEmbeddedHubStatus(), { is_running: true, port: 4040 });
@@ -238,6 +252,81 @@ test("answers and rejection texts pass through unchanged", async () => {
   assert.ok(db instanceof tovira.Database);
   assert.equal(db.path, "sqlite:a.db");
   assert.equal(tovira.hasBridge(), true);
+});
+
+// Texts as the shell writes them, each with the code a caller switches on.
+const ERROR_CODES = [
+  ["Command plugin:sql|execute not allowed by ACL", "not_allowed"],
+  ["Command Print_raw_lan not found", "not_found"],
+  ["invalid args `port` for command `print_raw_lan`: expected an integer from 0 to 65535, found the boolean true", "invalid_args"],
+  ["invalid args `directory` for command `resolve_directory`: unknown directory \"foo\"", "invalid_args"],
+  ["Could not connect to printer at 10.0.0.9:9100: Connection refused", "printer_unreachable"],
+  ["Could not connect to printer at 10.0.0.9:9100: connection timed out", "printer_unreachable"],
+  ["Failed to write bytes to printer: send timed out", "printer_timeout"],
+  ["Write timeout error: Bad file descriptor", "printer_timeout"],
+  ["Failed to write bytes to printer: Connection reset by peer", "printer_write"],
+  ["Invalid printer address 10.0.0.300:9100: invalid socket address syntax", "printer_address"],
+  ["Invalid IP: invalid socket address syntax", "printer_address"],
+  ["database sqlite:kds.db not loaded", "database_not_loaded"],
+  ["error returned from database: (code: 1) no such table: menu", "database_error"],
+  ["error returned from database: (code: 2067) UNIQUE constraint failed:\nmenu.id", "database_error"],
+  ['window "expo" not found', "window_not_found"],
+  ['window "a\\"b" not found', "window_not_found"],
+  ["resource id 42 not found", "resource_not_found"],
+  ["the IPC call's arguments were not valid JSON", "bridge"],
+  ["the IPC call's arguments nest deeper than 512 levels", "bridge"],
+  ["the IPC call was not answered", "bridge"],
+  ["the IPC call was malformed", "bridge"],
+  ["the IPC call failed: std::bad_alloc", "bridge"],
+  // Near misses of the texts above, and everything else.
+  ["resource id 42 is a menu, not an image", "other"],
+  ['webview "expo" not found', "other"],
+  ['tray icon "kitchen" not found', "other"],
+  ["database sqlite:kds.db does not exist", "other"],
+  ["error communicating with database: disk I/O error", "other"],
+  ["not supported on this platform", "other"],
+  ["internal error", "other"],
+  ['invalid event name "bad name!": use letters, digits and - / : _ only', "other"],
+  ["", "other"],
+];
+
+test("a rejection's code names the kind of its text", async () => {
+  let text = "";
+  fakeBridge(() => {
+    throw text;
+  });
+  for (const [message, code] of ERROR_CODES) {
+    text = message;
+    await assert.rejects(tovira.invoke("plugin:window|title", { label: "expo" }), (reason) => {
+      assert.ok(reason instanceof tovira.ToviraError, message);
+      assert.deepEqual(
+        { message: reason.message, code: reason.code, command: reason.command },
+        { message, code, command: "plugin:window|title" },
+      );
+      return true;
+    });
+  }
+});
+
+test("a bridge that fails with an exception still rejects with a ToviraError", async () => {
+  for (const fail of [
+    (ipc) => {
+      ipc.invoke = () => {
+        throw new TypeError("Do not know how to serialize a BigInt");
+      };
+    },
+    (ipc) => {
+      ipc.invoke = () => Promise.reject(new TypeError("Do not know how to serialize a BigInt"));
+    },
+  ]) {
+    fail(fakeBridge());
+    await assert.rejects(tovira.emit("devapp:ping", 1n), {
+      name: "ToviraError",
+      message: "Do not know how to serialize a BigInt",
+      command: "plugin:event|emit",
+      code: "other",
+    });
+  }
 });
 
 test("listen pairs a callback with a listener and unlisten removes both once", async () => {
@@ -273,7 +362,12 @@ test("a refused listen leaves no callback behind", async () => {
   const ipc = fakeBridge(() => {
     throw "Command plugin:event|listen not allowed by ACL";
   });
-  await assert.rejects(tovira.listen("x", () => {}), (reason) => reason === "Command plugin:event|listen not allowed by ACL");
+  await assert.rejects(tovira.listen("x", () => {}), {
+    name: "ToviraError",
+    message: "Command plugin:event|listen not allowed by ACL",
+    command: "plugin:event|listen",
+    code: "not_allowed",
+  });
   assert.equal(ipc.callbacks.size, 0);
 });
 

@@ -18,7 +18,7 @@ void register_command_groups(calls::CommandRegistry& registry, const CommandGrou
   shell::register_app_commands(registry, groups.events);
   shell::register_window_commands(registry, groups.windows);
   shell::register_webview_commands(registry, groups.windows);
-  shell::register_event_commands(registry, groups.events);
+  shell::register_event_commands(registry, groups.events, groups.windows);
   shell::register_path_commands(registry);
   shell::register_image_commands(registry, groups.native);
   shell::register_menu_commands(registry, groups.native);

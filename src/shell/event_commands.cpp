@@ -4,13 +4,17 @@
 
 #include "calls/argument_reader.hpp"
 #include "calls/command_registry.hpp"
+#include "shell/app_commands.hpp"
 #include "shell/call_arguments.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/ui_command.hpp"
+#include "shell/window_host.hpp"
+#include "support/json_text.hpp"
 
 namespace tovira::shell {
 
-void register_event_commands(calls::CommandRegistry& registry, EventHub& events) {
+void register_event_commands(calls::CommandRegistry& registry, EventHub& events,
+                             WindowHost& windows) {
   using calls::ArgumentReader;
   using calls::Call;
   const auto row = [&registry](const char* command, UiCommand run) {
@@ -36,10 +40,14 @@ void register_event_commands(calls::CommandRegistry& registry, EventHub& events)
     TRY(events.emit(event, payload));
     return json_null();
   });
-  row("emit_to", [&events](const ArgumentReader& args, const Call&) -> Answer {
+  row("emit_to", [&events, &windows](const ArgumentReader& args, const Call&) -> Answer {
     const auto target = TRY(args.required_string("target"));
     const auto event = TRY(args.required_string("event"));
     const auto payload = TRY(payload_json(args));
+    // A message for a window that is not there would be lost without a word.
+    // The application target is no window, but its listeners are real.
+    if (target != kAppEventTarget && !windows.has_window(target))
+      return Error{"window " + json_string(target) + " not found"};
     TRY(events.emit_to(target, event, payload));
     return json_null();
   });

@@ -138,6 +138,9 @@ TEST_F(ShellGroupsE2eTest, EventsReachTheRightListenersInOrder) {
     ASSERT_TRUE(id.value("ok", false)) << id.dump();
   const int all_id = ids[0]["value"];
 
+  // emit_to reaches a window that is there.
+  expect_outcome(call("open_secondary_window", R"({"label":"expo","title":"Expo","url":"/expo"})"),
+                 Expected::resolves(nullptr));
   // Twenty emits to everyone, then one to the window labelled "expo" alone.
   run("for (let n = 1; n <= 20; ++n) await call('plugin:event|emit', {event: 'kitchen:order', "
       "payload: {n}});\n"
@@ -186,6 +189,8 @@ TEST_F(ShellGroupsE2eTest, EventsReachTheRightListenersInOrder) {
   expect_cases({
       {{"plugin:event|emit", R"({"event":"bad name!"})"},
        Expected::rejects_starting("invalid event name ")},
+      {{"plugin:event|emit_to", R"({"target":"nowhere","event":"kitchen:order"})"},
+       Expected::rejects("window \"nowhere\" not found")},
       {{"plugin:event|listen", R"({"event":"x"})"},
        Expected::rejects(
            "invalid args `handler` for command `listen`: command listen missing required key "
