@@ -44,6 +44,9 @@ Result<AppConfig> build_app_config() {
   }
   config.app_origin = kAppOrigin;
   config.app_origin_parts = origin_of(config.app_origin).value();
+#ifdef TOVIRA_DEV_BUILD
+  config.developer_tools = true;
+#endif
 
   WindowConfig main;
   main.label = kMainWindowLabel;
@@ -56,6 +59,7 @@ Result<AppConfig> build_app_config() {
   main.resizable = true;
   main.centered = true;
   main.create_at_start = true;
+  main.developer_tools = config.developer_tools;
   config.windows.push_back(std::move(main));
 
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",

@@ -60,6 +60,9 @@ struct AppConfig {
   std::string app_origin;
   Origin app_origin_parts;
   std::vector<WindowConfig> windows;
+  // Development builds: the web inspector and the pages' console on standard
+  // error, in every window (those made while running too).
+  bool developer_tools = false;
   // Empty: pages get no content security policy from the program.
   std::string content_security_policy;
   std::vector<std::string> bundle_icons;

@@ -44,9 +44,12 @@ void register_webview_commands(calls::CommandRegistry& registry, WindowHost& win
     return JsonText{"{\"width\":" + std::to_string(state.webview_size.width) +
                     ",\"height\":" + std::to_string(state.webview_size.height) + "}"};
   });
-  // The program ships without developer tools: there is nothing to show.
-  add("internal_toggle_devtools",
-      [](const ArgumentReader&, const Call&) -> Answer { return json_null(); });
+  // The calling window's: a page cannot open or close another window's
+  // inspector. Release builds have none, and the call does nothing there.
+  add("internal_toggle_devtools", [&windows](const ArgumentReader&, const Call& call) -> Answer {
+    windows.toggle_devtools(call.window_label);
+    return json_null();
+  });
 }
 
 }  // namespace tovira::shell

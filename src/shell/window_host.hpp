@@ -106,6 +106,9 @@ class WindowHost {
   // Maximizes the window, or restores it when it is maximized; a window that
   // cannot be resized stays as it is.
   virtual void toggle_maximize(std::string_view label) = 0;
+  // Opens the web inspector of the window's web view, or closes it when it is
+  // open; nothing in a build without developer tools.
+  virtual void toggle_devtools(std::string_view label) = 0;
 };
 
 }  // namespace tovira::shell

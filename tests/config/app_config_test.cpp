@@ -22,7 +22,6 @@ TEST(AppConfig, HasExactlyTheMainWindow) {
   EXPECT_TRUE(main.resizable);
   EXPECT_TRUE(main.centered);
   EXPECT_TRUE(main.create_at_start);
-  EXPECT_FALSE(main.developer_tools);
   EXPECT_FALSE(main.keyboard_zoom);
 }
 
@@ -31,13 +30,17 @@ TEST(AppConfig, LoadsTheOriginOfThisBuildAndSetsNoContentSecurityPolicy) {
   ASSERT_TRUE(config.ok()) << config.error();
   const auto& record = config.value();
   EXPECT_EQ(record.identifier, "app.tovira.kds");
+  // Only development builds have developer tools.
 #ifdef TOVIRA_DEV_BUILD
   EXPECT_EQ(record.app_origin, "http://127.0.0.1:3000/");
   EXPECT_EQ(record.app_origin_parts, (Origin{"http", "127.0.0.1", 3000}));
+  EXPECT_TRUE(record.developer_tools);
 #else
   EXPECT_EQ(record.app_origin, "https://workstation.tovira.app/");
   EXPECT_EQ(record.app_origin_parts, (Origin{"https", "workstation.tovira.app", 443}));
+  EXPECT_FALSE(record.developer_tools);
 #endif
+  EXPECT_EQ(record.windows.front().developer_tools, record.developer_tools);
   EXPECT_TRUE(record.content_security_policy.empty());
   EXPECT_EQ(record.bundle_icons.front(), "icons/32x32.png");
 }

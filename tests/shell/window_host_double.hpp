@@ -100,6 +100,9 @@ class WindowHostDouble : public WindowHost {
   void toggle_maximize(std::string_view label) override {
     record("toggle maximize " + std::string(label));
   }
+  void toggle_devtools(std::string_view label) override {
+    record("toggle devtools " + std::string(label));
+  }
 
   // One screen of 1920 x 1080.
   static MonitorInfo screen() {

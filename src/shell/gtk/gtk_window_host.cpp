@@ -7,6 +7,7 @@
 
 #include "config/url.hpp"
 #include "shell/app_commands.hpp"
+#include "shell/gtk/console_forwarding.hpp"
 #include "shell/gtk/desktop_theme.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/window_label.hpp"
@@ -127,6 +128,11 @@ void GtkWindowHost::toggle_maximize(std::string_view label) {
     window->toggle_maximize();
 }
 
+void GtkWindowHost::toggle_devtools(std::string_view label) {
+  if (WebWindow* window = find(label))
+    window->toggle_inspector();
+}
+
 void GtkWindowHost::on_theme_changed(GObject*, GParamSpec*, gpointer self) {
   auto& host = *static_cast<GtkWindowHost*>(self);
   const std::string theme = json_string(desktop_theme().value_or("light"));
@@ -194,6 +200,8 @@ void GtkWindowHost::start(const config::AppConfig& config, const CommandRouter& 
   bridge_.app_origin = config.app_origin_parts;
   bridge_.product_name = config.product_name;
   bridge_.app_origin_text = config.app_origin;
+  if (config.developer_tools)
+    ConsoleForwarding::load_extension();
   if (GtkSettings* settings = gtk_settings_get_default()) {
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_changed), this);
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
@@ -211,6 +219,7 @@ Status GtkWindowHost::create_window(const shell::WindowRequest& request) {
   window.min_width = request.min_width;
   window.min_height = request.min_height;
   window.resizable = request.resizable;
+  window.developer_tools = config_->developer_tools;
   return open(std::move(window));
 }
 

@@ -38,6 +38,7 @@ class GtkWindowHost final : public shell::WindowHost {
   std::vector<MonitorInfo> monitors() override;
   Position cursor_position() override;
   void toggle_maximize(std::string_view label) override;
+  void toggle_devtools(std::string_view label) override;
 
   EventHub& events() { return events_; }
   PageResources& resources() { return resources_; }

@@ -81,6 +81,10 @@ WebWindow::WebWindow(const config::WindowConfig& settings, const BridgeTarget& b
   gtk_container_add(GTK_CONTAINER(window_), layout_);
   view_ = WEBKIT_WEB_VIEW(view);
   window_events_ = std::make_unique<WindowEvents>(window_, label_, *bridge_.events);
+  if (settings.developer_tools) {
+    inspector_ = std::make_unique<WebInspector>(view_, label_);
+    console_ = std::make_unique<ConsoleForwarding>(view_);
+  }
   // Before the keeper: a load it turns away is no failure to retry.
   if (label_ == config::kMainWindowLabel) {
     guard_ = std::make_unique<NavigationGuard>(
@@ -129,6 +133,8 @@ WebWindow::~WebWindow() {
   guard_.reset();
   keeper_.reset();
   window_events_.reset();
+  inspector_.reset();
+  console_.reset();
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   // Refuse what is still owed while the view can still take it.
   ledger_.reset();
@@ -186,6 +192,11 @@ void WebWindow::minimize() {
 void WebWindow::close() {
   if (window_ != nullptr)
     gtk_window_close(GTK_WINDOW(window_));
+}
+
+void WebWindow::toggle_inspector() {
+  if (inspector_)
+    inspector_->toggle();
 }
 
 void WebWindow::toggle_maximize() {
@@ -255,6 +266,8 @@ void WebWindow::on_destroy(GtkWidget*, gpointer self) {
   window.guard_.reset();
   window.keeper_.reset();
   window.window_events_.reset();
+  window.inspector_.reset();
+  window.console_.reset();
   window.view_ = nullptr;
   window.menu_bar_ = nullptr;
   window.window_ = nullptr;

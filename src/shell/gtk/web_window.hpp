@@ -10,8 +10,10 @@
 #include "config/app_config.hpp"
 #include "config/permission_table.hpp"
 #include "config/url.hpp"
+#include "shell/gtk/console_forwarding.hpp"
 #include "shell/gtk/navigation_guard.hpp"
 #include "shell/gtk/page_keeper.hpp"
+#include "shell/gtk/web_inspector.hpp"
 #include "shell/gtk/window_events.hpp"
 #include "shell/window_host.hpp"
 #include "support/glib_handles.hpp"
@@ -74,6 +76,9 @@ class WebWindow final {
   void minimize();
   // Asks the window to close, as its close button does.
   void close();
+  // Opens the page's web inspector, or closes it; nothing in a window
+  // without developer tools.
+  void toggle_inspector();
   GtkWindow* gtk_window() const { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }
 
  private:
@@ -101,6 +106,9 @@ class WebWindow final {
   // The main window's alone: keeps its page on the application origin.
   std::unique_ptr<NavigationGuard> guard_;
   std::unique_ptr<WindowEvents> window_events_;
+  // With developer tools only.
+  std::unique_ptr<WebInspector> inspector_;
+  std::unique_ptr<ConsoleForwarding> console_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* notice_ = nullptr;
   // The window's content: the menu bar, when there is one, above the page.
