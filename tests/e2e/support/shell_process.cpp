@@ -30,9 +30,11 @@ mv "$tmp" "$dir/$$"
 )sh";
 
 // GLib's default log writer: "(program:pid): Domain-CRITICAL **: time: text",
-// the domain and its dash left out for messages without one.
+// the domain and its dash left out for messages without one. Anchored at the
+// start, so a page's console text forwarded by the program cannot pose as one.
 bool is_glib_complaint(const std::string& line) {
-  static const std::regex kComplaint(R"((^|[ -])(CRITICAL|WARNING) \*\*: )");
+  static const std::regex kComplaint(
+      R"(^\([^()\s]+:[0-9]+\): ([A-Za-z0-9_.-]+-)?(CRITICAL|WARNING) \*\*: )");
   return std::regex_search(line, kComplaint);
 }
 
