@@ -7,6 +7,7 @@
 #include "hub/sign_in_page.hpp"
 #include "hub/sign_in_routes.hpp"
 #include "hub/ticket_relay.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::hub {
 namespace {
@@ -26,8 +27,9 @@ HubAnswer json(std::string body) {
 }
 
 HubAnswer refusal(unsigned status, std::string_view reason) {
-  return answer(status, AnswerKind::json,
-                R"({"success":false,"error":")" + std::string(reason) + "\"}");
+  JsonWriter body;
+  body.begin_object().key("success").boolean(false).key("error").string(reason).end_object();
+  return answer(status, AnswerKind::json, body.take());
 }
 
 HubAnswer not_found() {
@@ -37,8 +39,16 @@ HubAnswer not_found() {
 }  // namespace
 
 HubAnswer Router::health() const {
-  HubAnswer made = json(R"({"status":"ok","role":"desktop_hub","tickets_count":)" +
-                        std::to_string(tickets_.count()) + "}");
+  JsonWriter body;
+  body.begin_object()
+      .key("status")
+      .string("ok")
+      .key("role")
+      .string("desktop_hub")
+      .key("tickets_count")
+      .number(tickets_.count())
+      .end_object();
+  HubAnswer made = json(body.take());
   // Stations and monitors of any origin may ask whether the hub is up.
   made.allow_origin = "*";
   return made;
