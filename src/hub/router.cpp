@@ -48,10 +48,9 @@ HubAnswer Router::health() const {
       .key("tickets_count")
       .number(tickets_.count())
       .end_object();
-  HubAnswer made = json(body.take());
   // Stations and monitors of any origin may ask whether the hub is up.
-  made.allow_origin = "*";
-  return made;
+  return HubAnswer{
+      .status = 200, .kind = AnswerKind::json, .body = body.take(), .allow_origin = "*"};
 }
 
 HubAnswer Router::dispatch(std::string body) {

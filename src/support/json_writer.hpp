@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+
+#include "support/json_text.hpp"
 
 // Every answer, event message and hub body is written by this one writer:
 // appended to a string as it goes, never built as a document tree and
@@ -122,5 +125,13 @@ class JsonWriter {
   // Whether the next value or key follows one in the same container.
   bool comma_ = false;
 };
+
+// The one JSON value that `write` writes into the writer it is given.
+template <class Write>
+JsonText write_json(Write&& write) {
+  JsonWriter json;
+  std::forward<Write>(write)(json);
+  return JsonText{json.take()};
+}
 
 }  // namespace tovira
