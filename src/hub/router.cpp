@@ -13,6 +13,7 @@ namespace tovira::hub {
 namespace {
 
 constexpr std::string_view kSuccess = R"({"success":true})";
+constexpr std::string_view kAnyOrigin = "*";
 
 HubAnswer answer(unsigned status, AnswerKind kind, std::string body) {
   HubAnswer made;
@@ -27,9 +28,7 @@ HubAnswer json(std::string body) {
 }
 
 HubAnswer refusal(unsigned status, std::string_view reason) {
-  JsonWriter body;
-  body.begin_object().key("success").boolean(false).key("error").string(reason).end_object();
-  return answer(status, AnswerKind::json, body.take());
+  return answer(status, AnswerKind::json, refusal_body(reason));
 }
 
 HubAnswer not_found() {
@@ -37,6 +36,12 @@ HubAnswer not_found() {
 }
 
 }  // namespace
+
+std::string refusal_body(std::string_view reason) {
+  JsonWriter body;
+  body.begin_object().key("success").boolean(false).key("error").string(reason).end_object();
+  return body.take();
+}
 
 HubAnswer Router::health() const {
   JsonWriter body;
@@ -48,9 +53,10 @@ HubAnswer Router::health() const {
       .key("tickets_count")
       .number(tickets_.count())
       .end_object();
+  HubAnswer made = json(body.take());
   // Stations and monitors of any origin may ask whether the hub is up.
-  return HubAnswer{
-      .status = 200, .kind = AnswerKind::json, .body = body.take(), .allow_origin = "*"};
+  made.allow_origin = std::string(kAnyOrigin);
+  return made;
 }
 
 HubAnswer Router::dispatch(std::string body) {
