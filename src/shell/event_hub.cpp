@@ -100,31 +100,30 @@ Status EventHub::send(std::string_view event, const std::optional<std::string_vi
   if (payload_json.size() > kMaxEventPayload)
     return Error{"event payload too large: " + std::to_string(payload_json.size()) +
                  " bytes of JSON (at most " + std::to_string(kMaxEventPayload) + ")"};
-  // Each document's listeners of this event, in the order they were made, as
-  // the (handler, id) pairs of its one message.
-  std::map<std::pair<std::string_view, std::string_view>,
-           std::vector<std::pair<std::uint64_t, std::uint64_t>>>
-      by_document;
+  // One message per document: its listeners of this event, in the order they
+  // were made, as [handler, id] pairs, and the payload.
+  std::map<std::pair<std::string_view, std::string_view>, JsonWriter> by_document;
+  // What every message starts with, written once an event has a listener.
+  JsonWriter head;
   for (const auto& [id, listener] : listeners_) {
     if (listener.event != event || (target && listener.target != *target))
       continue;
-    by_document[{listener.window, listener.document}].emplace_back(listener.handler, id);
+    auto [place, made] = by_document.try_emplace({listener.window, listener.document});
+    JsonWriter& message = place->second;
+    if (made) {
+      if (head.text().empty())
+        head.begin_object().key("event").string(event).key("listeners").begin_array();
+      message = JsonWriter(head, payload_json.size() + 64);
+    }
+    message.begin_array().number(listener.handler).number(id).end_array();
   }
   if (by_document.empty())
     return ok_status();
-  // Written once; each document's message continues a copy.
-  JsonWriter head;
-  head.begin_object().key("event").string(event).key("listeners").begin_array();
   // Copied out first: posting may answer a wait, and nothing may run into
   // this hub's tables while they are being walked.
   std::vector<std::pair<std::pair<std::string, std::string>, std::string>> messages;
   messages.reserve(by_document.size());
-  for (const auto& [document, pairs] : by_document) {
-    JsonWriter message = head;
-    constexpr std::size_t kPairText = 44;  // "[handler,id]," of two 20-digit numbers
-    message.reserve(pairs.size() * kPairText + payload_json.size() + 16);
-    for (const auto& [handler, id] : pairs)
-      message.begin_array().number(handler).number(id).end_array();
+  for (auto& [document, message] : by_document) {
     // The payload is one JSON value already: spliced, never parsed again.
     message.end_array().key("payload").raw(payload_json).end_object();
     messages.emplace_back(std::pair{std::string(document.first), std::string(document.second)},

@@ -28,11 +28,8 @@ constexpr bool word_needs_escape(std::uint64_t word) {
          has_byte_below(word ^ (kOnes * '\\'), 1);
 }
 
-char* write_byte(char* out, unsigned char c) {
-  if (c >= 0x20 && c != '"' && c != '\\') {
-    *out++ = static_cast<char>(c);
-    return out;
-  }
+// The escape of a byte that needs one.
+char* write_escape(char* out, unsigned char c) {
   *out++ = '\\';
   switch (c) {
     case '"':
@@ -61,6 +58,14 @@ char* write_byte(char* out, unsigned char c) {
       return out + sizeof escaped;
     }
   }
+}
+
+inline char* write_byte(char* out, unsigned char c) {
+  if (c >= 0x20 && c != '"' && c != '\\') {
+    *out++ = static_cast<char>(c);
+    return out;
+  }
+  return write_escape(out, c);
 }
 
 // "0," ... "255,", padded to four bytes, so each byte of a list is one copy.
@@ -145,14 +150,48 @@ namespace {
 
 // Room is taken in slices so a huge string never asks for six times its size.
 constexpr std::size_t kSlice = 16 * 1024;
+// Strings up to this length (member names, labels, most values) are escaped
+// on the stack: growing the text and shrinking it again would cost more.
+constexpr std::size_t kShort = 64;
+
+// `text` with its quotation marks, written in one pass when it is all ASCII
+// (which needs no check for UTF-8); nullptr at the first byte that is not.
+char* write_ascii_string(char* out, std::string_view text) {
+  *out++ = '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80)
+      return nullptr;
+    if (byte < 0x20 || byte == '"' || byte == '\\')
+      out = json_chars::write_escape(out, byte);
+    else
+      *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
 
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
+  char escaped[kShort * json_chars::kMaxEscapedPerByte + 2];
+  if (text.size() <= kShort) {
+    if (char* end = write_ascii_string(escaped, text)) {
+      out.append(escaped, end);
+      return;
+    }
+  }
   if (!is_valid_utf8(text)) {
     // Rare: text from outside that is not UTF-8. The JSON library's
     // replacement gives the same U+FFFD as everywhere else.
     out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  if (text.size() <= kShort) {
+    escaped[0] = '"';
+    char* end = json_chars::write_escaped(escaped + 1, text);
+    *end++ = '"';
+    out.append(escaped, end);
     return;
   }
   out.push_back('"');

@@ -49,13 +49,18 @@ void append_json_string(std::string& out, std::string_view text);
 
 // Compact JSON text written front to back. The caller writes a well-formed
 // sequence (a key before each member's value, every container closed); the
-// writer puts in the commas. Copying a writer copies the text and where it
-// stands, so a common head is written once and continued in each copy.
+// writer puts in the commas.
 class JsonWriter {
  public:
   JsonWriter() = default;
   // Continues `head`, text that is not JSON itself (a reply's first line).
   explicit JsonWriter(std::string head) : text_(std::move(head)) {}
+  // Continues a copy of `head` with room for `more` bytes: a head that
+  // several texts share is written once.
+  JsonWriter(const JsonWriter& head, std::size_t more) : comma_(head.comma_) {
+    text_.reserve(head.text_.size() + more);
+    text_ = head.text_;
+  }
 
   JsonWriter& begin_object() { return open('{'); }
   JsonWriter& end_object() { return close('}'); }

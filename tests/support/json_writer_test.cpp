@@ -203,15 +203,19 @@ TEST(JsonWriter, RawValuesAreSplicedAsTheyAre) {
   EXPECT_EQ(json.text(), "[" + payload + ",7,{\"payload\":" + payload + ",\"n\":null}]");
 }
 
-TEST(JsonWriter, ACopyContinuesWhereTheOriginalStood) {
+TEST(JsonWriter, ACopyOfAHeadContinuesWhereTheHeadStood) {
   JsonWriter head;
   head.begin_object().key("event").string("e").key("listeners").begin_array();
-  JsonWriter first = head;
+  JsonWriter first(head, 64);
   first.number(1).end_array().end_object();
-  JsonWriter second = head;
+  JsonWriter second(head, 0);
   second.begin_array().number(2).number(3).end_array().end_array().end_object();
   EXPECT_EQ(first.text(), R"({"event":"e","listeners":[1]})");
   EXPECT_EQ(second.text(), R"({"event":"e","listeners":[[2,3]]})");
+  EXPECT_EQ(head.text(), R"({"event":"e","listeners":[)");
+  // A head that stands after a value goes on with a comma.
+  head.number(0);
+  EXPECT_EQ(JsonWriter(head, 8).number(1).text(), R"({"event":"e","listeners":[0,1)");
 }
 
 TEST(JsonWriter, AHeadLineIsContinuedWithoutASeparator) {
