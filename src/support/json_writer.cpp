@@ -140,7 +140,7 @@ char* write_byte_list(char* out, std::span<const std::uint8_t> bytes) {
     std::memcpy(out, kByteTexts.text[byte], kMaxByteListPerByte);
     out += kByteTexts.length[byte];
   }
-  // The last comma.
+  // Without the last comma.
   return bytes.empty() ? out : out - 1;
 }
 
