@@ -1,6 +1,6 @@
 #include "hub/callback_parser.hpp"
 
-#include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::hub {
 namespace {
@@ -46,8 +46,14 @@ std::optional<std::string> sign_in_payload(const CallbackTokens& tokens) {
   if (tokens.access_token.empty()) {
     return std::nullopt;
   }
-  return "{\"access_token\":" + json_string(tokens.access_token) +
-         ",\"refresh_token\":" + json_string(tokens.refresh_token) + "}";
+  JsonWriter payload;
+  payload.begin_object()
+      .key("access_token")
+      .string(tokens.access_token)
+      .key("refresh_token")
+      .string(tokens.refresh_token)
+      .end_object();
+  return payload.take();
 }
 
 }  // namespace tovira::hub

@@ -296,11 +296,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void fail_read(const error_code& ec) {
     if (ec == http::error::body_limit) {
-      send_final(413, R"({"success":false,"error":"Request body exceeds 1 MiB"})");
+      send_final(413, refusal_body("Request body exceeds 1 MiB"));
     } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-      send_final(431, R"({"success":false,"error":"Request header too large"})");
+      send_final(431, refusal_body("Request header too large"));
     } else if (is_parse_error(ec)) {
-      send_final(400, R"({"success":false,"error":"Malformed request"})");
+      send_final(400, refusal_body("Malformed request"));
     } else {
       // End of stream, time-out, reset or a stop: nothing to answer.
       close();
@@ -323,7 +323,7 @@ class Session : public std::enable_shared_from_this<Session> {
       routed.peer_ip = peer_ip_;
       answer = server_.handle(std::move(routed));
     } catch (const std::exception&) {
-      answer = plain_answer(500, R"({"success":false,"error":"Internal error"})");
+      answer = plain_answer(500, refusal_body("Internal error"));
     }
     out_.clear();
     append_wire_header(out_, answer,

@@ -4,15 +4,25 @@
 #include <utility>
 
 #include "hub/lan_address.hpp"
-#include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::hub {
 
 std::string to_json_text(const HubInfo& info) {
-  return std::string("{\"is_running\":") + (info.is_running ? "true" : "false") +
-         ",\"port\":" + std::to_string(info.port) + ",\"local_ip\":" + json_string(info.local_ip) +
-         ",\"hub_url\":" + json_string(info.hub_url) +
-         ",\"tickets_count\":" + std::to_string(info.tickets_count) + "}";
+  JsonWriter text;
+  text.begin_object()
+      .key("is_running")
+      .boolean(info.is_running)
+      .key("port")
+      .number(info.port)
+      .key("local_ip")
+      .string(info.local_ip)
+      .key("hub_url")
+      .string(info.hub_url)
+      .key("tickets_count")
+      .number(info.tickets_count)
+      .end_object();
+  return text.take();
 }
 
 Hub::Hub(ServerLimits limits) : limits_(limits) {}

@@ -7,11 +7,13 @@
 #include "hub/sign_in_page.hpp"
 #include "hub/sign_in_routes.hpp"
 #include "hub/ticket_relay.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::hub {
 namespace {
 
 constexpr std::string_view kSuccess = R"({"success":true})";
+constexpr std::string_view kAnyOrigin = "*";
 
 HubAnswer answer(unsigned status, AnswerKind kind, std::string body) {
   HubAnswer made;
@@ -26,8 +28,7 @@ HubAnswer json(std::string body) {
 }
 
 HubAnswer refusal(unsigned status, std::string_view reason) {
-  return answer(status, AnswerKind::json,
-                R"({"success":false,"error":")" + std::string(reason) + "\"}");
+  return answer(status, AnswerKind::json, refusal_body(reason));
 }
 
 HubAnswer not_found() {
@@ -36,11 +37,25 @@ HubAnswer not_found() {
 
 }  // namespace
 
+std::string refusal_body(std::string_view reason) {
+  JsonWriter body;
+  body.begin_object().key("success").boolean(false).key("error").string(reason).end_object();
+  return body.take();
+}
+
 HubAnswer Router::health() const {
-  HubAnswer made = json(R"({"status":"ok","role":"desktop_hub","tickets_count":)" +
-                        std::to_string(tickets_.count()) + "}");
+  JsonWriter body;
+  body.begin_object()
+      .key("status")
+      .string("ok")
+      .key("role")
+      .string("desktop_hub")
+      .key("tickets_count")
+      .number(tickets_.count())
+      .end_object();
+  HubAnswer made = json(body.take());
   // Stations and monitors of any origin may ask whether the hub is up.
-  made.allow_origin = "*";
+  made.allow_origin = std::string(kAnyOrigin);
   return made;
 }
 

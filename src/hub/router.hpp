@@ -45,6 +45,9 @@ struct HubAnswer {
 class SignInPayload;
 class TicketRelay;
 
+// {"success":false,"error":<reason>}: the body of every refusal the hub sends.
+std::string refusal_body(std::string_view reason);
+
 // Answers the hub's requests from the tickets and the sign-in payload it is
 // given, which must outlive it.
 class Router {

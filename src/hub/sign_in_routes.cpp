@@ -1,8 +1,11 @@
 #include "hub/sign_in_routes.hpp"
 
+#include <optional>
+
 #include "hub/callback_parser.hpp"
 #include "hub/json_body.hpp"
 #include "hub/sign_in.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::hub {
 
@@ -13,11 +16,17 @@ void accept_sign_in_callback(SignInPayload& sign_in, std::string_view target) {
 }
 
 std::string auth_session_body(const SignInPayload& sign_in, PayloadReader reader) {
-  if (reader != PayloadReader::this_machine) {
-    return R"({"session":null})";
-  }
-  const auto session = sign_in.check();
-  return "{\"session\":" + session.value_or("null") + "}";
+  JsonWriter body;
+  body.begin_object().key("session");
+  // The stored session is one JSON value already: spliced as it is.
+  const auto session =
+      reader == PayloadReader::this_machine ? sign_in.check() : std::optional<std::string>();
+  if (session)
+    body.raw(*session);
+  else
+    body.null();
+  body.end_object();
+  return body.take();
 }
 
 PostedSession store_posted_session(SignInPayload& sign_in, const std::string& body) {

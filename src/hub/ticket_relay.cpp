@@ -1,6 +1,7 @@
 #include "hub/ticket_relay.hpp"
 
 #include "hub/json_body.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::hub {
 namespace {
@@ -10,19 +11,15 @@ std::string joined_listing(const std::deque<std::string>& entries) {
   for (const auto& entry : entries) {
     length += entry.size() + 1;
   }
-  std::string body;
+  JsonWriter body;
   body.reserve(length);
-  body += '[';
-  bool first = true;
+  body.begin_array();
+  // Each ticket was checked to be one JSON value when it came in.
   for (const auto& entry : entries) {
-    if (!first) {
-      body += ',';
-    }
-    body += entry;
-    first = false;
+    body.raw(entry);
   }
-  body += ']';
-  return body;
+  body.end_array();
+  return body.take();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string bundle_type() {
   std::ifstream files(std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ".list");
   for (std::string line; !executable.empty() && std::getline(files, line);) {
     if (line == executable)
-      return "\"deb\"";
+      return json_string("deb");
   }
   return "null";
 }

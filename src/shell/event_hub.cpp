@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::shell {
 
@@ -99,34 +100,34 @@ Status EventHub::send(std::string_view event, const std::optional<std::string_vi
   if (payload_json.size() > kMaxEventPayload)
     return Error{"event payload too large: " + std::to_string(payload_json.size()) +
                  " bytes of JSON (at most " + std::to_string(kMaxEventPayload) + ")"};
-  // Each document's listeners of this event, in the order they were made, as
-  // the [handler, id] pairs of its one message.
-  std::map<std::pair<std::string_view, std::string_view>, std::string> by_document;
+  // One message per document: its listeners of this event, in the order they
+  // were made, as [handler, id] pairs, and the payload.
+  std::map<std::pair<std::string_view, std::string_view>, JsonWriter> by_document;
+  // What every message starts with, written once an event has a listener.
+  JsonWriter head;
   for (const auto& [id, listener] : listeners_) {
     if (listener.event != event || (target && listener.target != *target))
       continue;
-    std::string& pairs = by_document[{listener.window, listener.document}];
-    if (!pairs.empty())
-      pairs += ',';
-    pairs += '[' + std::to_string(listener.handler) + ',' + std::to_string(id) + ']';
+    auto [place, made] = by_document.try_emplace({listener.window, listener.document});
+    JsonWriter& message = place->second;
+    if (made) {
+      if (head.text().empty())
+        head.begin_object().key("event").string(event).key("listeners").begin_array();
+      message = JsonWriter(head, payload_json.size() + 64);
+    }
+    message.begin_array().number(listener.handler).number(id).end_array();
   }
   if (by_document.empty())
     return ok_status();
-  const std::string head = "{\"event\":" + json_string(event) + ",\"listeners\":[";
   // Copied out first: posting may answer a wait, and nothing may run into
   // this hub's tables while they are being walked.
   std::vector<std::pair<std::pair<std::string, std::string>, std::string>> messages;
   messages.reserve(by_document.size());
-  for (const auto& [document, pairs] : by_document) {
-    std::string message;
-    message.reserve(head.size() + pairs.size() + payload_json.size() + 16);
-    message += head;
-    message += pairs;
-    message += "],\"payload\":";
-    message += payload_json;
-    message += '}';
+  for (auto& [document, message] : by_document) {
+    // The payload is one JSON value already: spliced, never parsed again.
+    message.end_array().key("payload").raw(payload_json).end_object();
     messages.emplace_back(std::pair{std::string(document.first), std::string(document.second)},
-                          std::move(message));
+                          message.take());
   }
   for (auto& [document, message] : messages)
     post(document.first, document.second, std::move(message));
@@ -170,15 +171,12 @@ void EventHub::trim(std::string_view window, WindowMail& mail) {
 void EventHub::flush(Mailbox& mailbox, WindowMail& mail) {
   if (!mailbox.waiter || mailbox.messages.empty())
     return;
-  std::string all;
+  JsonWriter all;
   all.reserve(mailbox.bytes + mailbox.messages.size() + 2);
-  all += '[';
-  for (const auto& message : mailbox.messages) {
-    if (all.size() > 1)
-      all += ',';
-    all += message;
-  }
-  all += ']';
+  all.begin_array();
+  for (const auto& message : mailbox.messages)
+    all.raw(message);
+  all.end_array();
   mail.bytes -= mailbox.bytes;
   mail.count -= mailbox.messages.size();
   mail.dropped_reported = false;
@@ -186,7 +184,7 @@ void EventHub::flush(Mailbox& mailbox, WindowMail& mail) {
   mailbox.bytes = 0;
   // Released before it is used: a sink may be answered only once.
   const auto waiter = std::move(mailbox.waiter);
-  waiter->send(all);
+  waiter->send(all.text());
 }
 
 }  // namespace tovira::shell

@@ -1,10 +1,9 @@
-#include <nlohmann/json.hpp>
-
 #include <exception>
 #include <memory>
 
 #include "shell/call_arguments.hpp"
 #include "shell/decode_slots.hpp"
+#include "shell/geometry_json.hpp"
 #include "shell/image.hpp"
 #include "shell/native_objects.hpp"
 #include "shell/window_host.hpp"
@@ -55,20 +54,6 @@ void decoding_command(calls::CommandRegistry& registry, const NativeObjects& nat
                 }});
 }
 
-std::string bytes_json(const std::vector<std::uint8_t>& bytes) {
-  std::string text;
-  text.reserve(bytes.size() * 4 + 2);
-  text += '[';
-  for (const std::uint8_t byte : bytes) {
-    text += std::to_string(byte);
-    text += ',';
-  }
-  if (text.size() > 1)
-    text.pop_back();
-  text += ']';
-  return text;
-}
-
 }  // namespace
 
 void register_image_commands(calls::CommandRegistry& registry, const NativeObjects& native) {
@@ -96,13 +81,14 @@ void register_image_commands(calls::CommandRegistry& registry, const NativeObjec
   add("rgba", [native](const ArgumentReader& args, const Call& call) -> Answer {
     const auto image =
         TRY(native.resources.get<Image>(call.window_label, TRY(required_id(args, "rid"))));
-    return JsonText{bytes_json(image->rgba())};
+    return write_json([&](JsonWriter& json) { json.byte_array(image->rgba()); });
   });
   add("size", [native](const ArgumentReader& args, const Call& call) -> Answer {
     const auto image =
         TRY(native.resources.get<Image>(call.window_label, TRY(required_id(args, "rid"))));
-    return JsonText{"{\"width\":" + std::to_string(image->width()) +
-                    ",\"height\":" + std::to_string(image->height()) + "}"};
+    return write_json([&](JsonWriter& json) {
+      write_size(json, Size{image->width(), image->height()});
+    });
   });
 }
 

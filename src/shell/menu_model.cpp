@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::shell {
 
@@ -156,15 +156,22 @@ std::shared_ptr<MenuItem> find_item(const MenuContainer& container, std::string_
 }
 
 std::string items_json(const MenuContainer& container) {
-  std::string list = "[";
+  JsonWriter json;
+  json.begin_array();
   for (const auto& item : container.items()) {
-    list += list.size() > 1 ? "," : "";
-    list += "{\"rid\":" + std::to_string(item->rid()) +
-            ",\"id\":" + (item->id ? json_string(*item->id) : std::string("null")) +
-            ",\"kind\":" + json_string(kind_name(item->kind)) +
-            ",\"text\":" + json_string(item->text) + "}";
+    json.begin_object()
+        .key("rid")
+        .number(item->rid())
+        .key("id")
+        .string_or_null(item->id)
+        .key("kind")
+        .string(kind_name(item->kind))
+        .key("text")
+        .string(item->text)
+        .end_object();
   }
-  return list + "]";
+  json.end_array();
+  return json.take();
 }
 
 }  // namespace tovira::shell

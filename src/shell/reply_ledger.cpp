@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::shell {
 
@@ -15,21 +15,25 @@ void append_number(std::string& out, std::uint64_t number) {
   out.append(digits, end);
 }
 
+// The answer as the page reads it: {"ok":true,"value":...} or
+// {"ok":false,"error":"..."}.
+void write_answer(JsonWriter& json, const Answer& answer) {
+  json.begin_object();
+  if (answer.ok()) {
+    json.key("ok").boolean(true).key("value").raw(answer.value().text);
+  } else {
+    // Error texts may quote bytes web content sent: escaped, even if not UTF-8.
+    json.key("ok").boolean(false).key("error").string(answer.error());
+  }
+  json.end_object();
+}
+
 }  // namespace
 
 std::string refusal(std::string_view reason) {
   std::string text = "!";
   text.append(reason);
   return text;
-}
-
-void append_answer(std::string& out, const Answer& answer) {
-  if (answer.ok()) {
-    out.append(R"({"ok":true,"value":)").append(answer.value().text).push_back('}');
-    return;
-  }
-  // Error texts may quote bytes web content sent; keep the answer valid JSON.
-  out.append(R"({"ok":false,"error":)").append(json_string(answer.error())).push_back('}');
 }
 
 ReplyLedger::BatchId ReplyLedger::open_batch(std::unique_ptr<ReplySink> sink) {
@@ -101,22 +105,19 @@ void ReplyLedger::reply(std::uint64_t waiter_id) {
     text.push_back(':');
     append_number(text, call.number);
   }
-  text.append("\n[");
-  bool first = true;
+  text.push_back('\n');
+  JsonWriter answers(std::move(text));
+  answers.begin_array();
   for (const auto ticket : waiter.tickets) {
     const auto found = calls_.find(ticket);
     if (!found->second.answer)
       continue;
-    if (!first)
-      text.push_back(',');
-    first = false;
-    append_number(text, found->second.number);
-    text.push_back(',');
-    append_answer(text, *found->second.answer);
+    answers.number(found->second.number);
+    write_answer(answers, *found->second.answer);
     calls_.erase(found);
   }
-  text.push_back(']');
-  waiter.sink->send(text);
+  answers.end_array();
+  waiter.sink->send(answers.text());
 }
 
 }  // namespace tovira::shell

@@ -84,8 +84,4 @@ class ReplyLedger {
 // sender would wait forever.
 std::string refusal(std::string_view reason);
 
-// Appends the answer as the page reads it: {"ok":true,"value":...} or
-// {"ok":false,"error":"..."} (an error text is escaped, even if not UTF-8).
-void append_answer(std::string& out, const Answer& answer);
-
 }  // namespace tovira::shell

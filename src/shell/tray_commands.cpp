@@ -4,6 +4,7 @@
 #include "shell/event_hub.hpp"
 #include "shell/native_objects.hpp"
 #include "shell/tray_host.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::shell {
 
@@ -70,9 +71,14 @@ void register_tray_commands(calls::CommandRegistry& registry, const NativeObject
       const auto clicked = slot->lock();
       if (!clicked)
         return;
-      (void)native.events.emit_to(clicked->owner(), "tray:click",
-                                  "{\"id\":" + json_string(clicked->id()) +
-                                      ",\"rid\":" + std::to_string(clicked->rid()) + "}");
+      JsonWriter payload;
+      payload.begin_object()
+          .key("id")
+          .string(clicked->id())
+          .key("rid")
+          .number(clicked->rid())
+          .end_object();
+      (void)native.events.emit_to(clicked->owner(), "tray:click", payload.text());
     }));
     auto made = std::make_shared<Tray>(settings.id, std::move(icon));
     *slot = made;

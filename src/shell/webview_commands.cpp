@@ -3,6 +3,7 @@
 #include "calls/argument_reader.hpp"
 #include "calls/command_registry.hpp"
 #include "shell/call_arguments.hpp"
+#include "shell/geometry_json.hpp"
 #include "shell/ui_command.hpp"
 #include "shell/window_host.hpp"
 
@@ -26,23 +27,26 @@ void register_webview_commands(calls::CommandRegistry& registry, WindowHost& win
   };
 
   add("get_all_webviews", [&windows](const ArgumentReader&, const Call&) -> Answer {
-    std::string list = "[";
-    for (const auto& label : windows.window_labels()) {
-      list += list.size() > 1 ? "," : "";
-      const std::string name = json_string(label);
-      list += "{\"label\":" + name + ",\"windowLabel\":" + name + "}";
-    }
-    return JsonText{list + "]"};
+    return write_json([&](JsonWriter& json) {
+      json.begin_array();
+      // Each window holds one web view, which carries the window's label.
+      for (const auto& label : windows.window_labels())
+        json.begin_object()
+            .key("label")
+            .string(label)
+            .key("windowLabel")
+            .string(label)
+            .end_object();
+      json.end_array();
+    });
   });
   add("webview_position", [geometry](const ArgumentReader& args, const Call& call) -> Answer {
     const auto state = TRY(geometry(args, call));
-    return JsonText{"{\"x\":" + std::to_string(state.webview_position.x) +
-                    ",\"y\":" + std::to_string(state.webview_position.y) + "}"};
+    return write_json([&](JsonWriter& json) { write_position(json, state.webview_position); });
   });
   add("webview_size", [geometry](const ArgumentReader& args, const Call& call) -> Answer {
     const auto state = TRY(geometry(args, call));
-    return JsonText{"{\"width\":" + std::to_string(state.webview_size.width) +
-                    ",\"height\":" + std::to_string(state.webview_size.height) + "}"};
+    return write_json([&](JsonWriter& json) { write_size(json, state.webview_size); });
   });
   // The calling window's: a page cannot open or close another window's
   // inspector. Release builds have none, and the call does nothing there.

@@ -8,7 +8,7 @@
 #include <source_location>
 #include <string_view>
 
-#include "sql_store/json_writer.hpp"
+#include "sql_store/compact_json.hpp"
 #include "sql_store/store_errors.hpp"
 
 namespace tovira::sql_store {
@@ -38,11 +38,8 @@ BoundValue bind_value_of(const nlohmann::json& value) {
     case Kind::string:
       return BoundValue{BoundValue::Kind::Text, value.get<std::string>()};
     case Kind::array:
-    case Kind::object: {
-      BoundValue bound{BoundValue::Kind::Text, {}, 0};
-      json_writer::append_compact(bound.text, value);
-      return bound;
-    }
+    case Kind::object:
+      return BoundValue{BoundValue::Kind::Text, compact_json(value)};
     case Kind::null:
     case Kind::binary:
     case Kind::discarded:

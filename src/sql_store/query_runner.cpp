@@ -151,10 +151,8 @@ Result<ExecuteOutcome> run_execute(Connection& connection, std::string_view quer
 
 Status run_select(Connection& connection, std::string_view query,
                   const std::vector<BoundValue>& arguments, std::string& out) {
-  out.push_back('[');
   RowWriter rows(out);
   TRY(run(connection, query, arguments, &rows));
-  out.push_back(']');
   return ok_status();
 }
 

@@ -6,37 +6,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "sql_store/json_writer.hpp"
+#include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 #include "support/utf8.hpp"
 
 namespace tovira::sql_store {
-
-namespace {
-
-// "0," ... "255,", padded to four bytes, so each byte of a BLOB is one copy.
-struct ByteTexts {
-  char text[256][4] = {};
-  unsigned char length[256] = {};
-  ByteTexts() {
-    for (int b = 0; b < 256; ++b) {
-      int n = 0;
-      if (b >= 100)
-        text[b][n++] = static_cast<char>('0' + b / 100);
-      if (b >= 10)
-        text[b][n++] = static_cast<char>('0' + b / 10 % 10);
-      text[b][n++] = static_cast<char>('0' + b % 10);
-      text[b][n++] = ',';
-      length[b] = static_cast<unsigned char>(n);
-    }
-  }
-};
-
-const ByteTexts& byte_texts() {
-  static const ByteTexts texts;
-  return texts;
-}
-
-}  // namespace
 
 void RowWriter::start_statement(sqlite3_stmt* statement) {
   members_.clear();
@@ -55,14 +29,15 @@ void RowWriter::start_statement(sqlite3_stmt* statement) {
     if (repeated)
       continue;
     Member member{std::string{name}, members_.empty() ? "" : ",", column};
-    json_writer::append_string(member.prefix, name);
-    member.prefix.push_back(':');
+    member.prefix.append(json_string(name)).push_back(':');
     members_.push_back(std::move(member));
   }
 }
 
 RowWriter::RowWriter(std::string& out)
-    : out_(out), scratch_(std::make_unique_for_overwrite<char[]>(kScratchSize)) {}
+    : out_(out), scratch_(std::make_unique_for_overwrite<char[]>(kScratchSize)) {
+  scratch_[used_++] = '[';
+}
 
 void RowWriter::flush() {
   out_.append(scratch_.get(), used_);
@@ -70,6 +45,8 @@ void RowWriter::flush() {
 }
 
 void RowWriter::finish() {
+  *room(1) = ']';
+  ++used_;
   flush();
 }
 
@@ -114,7 +91,7 @@ void RowWriter::write_text(std::string_view text) {
   while (!text.empty()) {
     const std::string_view slice = text.substr(0, kSlice);
     advance_to(
-        json_writer::write_escaped(room(slice.size() * json_writer::kMaxEscapedPerByte), slice));
+        json_chars::write_escaped(room(slice.size() * json_chars::kMaxEscapedPerByte), slice));
     text.remove_prefix(slice.size());
   }
   out = room(1);
@@ -123,23 +100,17 @@ void RowWriter::write_text(std::string_view text) {
 }
 
 void RowWriter::write_blob(const unsigned char* bytes, std::size_t size) {
-  const ByteTexts& texts = byte_texts();
   constexpr std::size_t kSlice = 16 * 1024;
   char* out = room(1);
   *out++ = '[';
   advance_to(out);
   for (std::size_t start = 0; start < size; start += kSlice) {
-    const std::size_t end = std::min(size, start + kSlice);
-    // Each byte takes at most three digits and a comma.
-    out = room((end - start) * 4);
-    for (std::size_t i = start; i < end; ++i) {
-      std::memcpy(out, texts.text[bytes[i]], 4);
-      out += texts.length[bytes[i]];
-    }
-    advance_to(out);
+    const std::size_t length = std::min(size - start, kSlice);
+    out = room(1 + length * json_chars::kMaxByteListPerByte);
+    if (start > 0)
+      *out++ = ',';
+    advance_to(json_chars::write_byte_list(out, {bytes + start, length}));
   }
-  if (size > 0)
-    --used_;  // the last comma
   out = room(1);
   *out++ = ']';
   advance_to(out);
@@ -148,12 +119,12 @@ void RowWriter::write_blob(const unsigned char* bytes, std::size_t size) {
 void RowWriter::write_value(sqlite3_value* value) {
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-      advance_to(json_writer::write_integer(room(json_writer::kMaxNumberText),
-                                            sqlite3_value_int64(value)));
+      advance_to(
+          json_chars::write_integer(room(json_chars::kMaxNumberText), sqlite3_value_int64(value)));
       return;
     case SQLITE_FLOAT:
-      advance_to(json_writer::write_double(room(json_writer::kMaxNumberText),
-                                           sqlite3_value_double(value)));
+      advance_to(
+          json_chars::write_double(room(json_chars::kMaxNumberText), sqlite3_value_double(value)));
       return;
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));

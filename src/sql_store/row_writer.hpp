@@ -11,11 +11,13 @@ struct sqlite3_value;
 
 namespace tovira::sql_store {
 
-// Writes result rows as JSON objects straight into answer text. One member
-// per column name, in column order; a name used by several columns keeps the
-// position of the first and the value of the last. Values follow their
-// storage class: NULL null, INTEGER exact, REAL shortest round-trip (infinity
-// null), TEXT a string (null when not UTF-8), BLOB an array of bytes.
+// Writes result rows as one JSON array of objects straight into answer text:
+// the store's hottest path, so it buffers on its own and shares only the
+// scalar text of support/json_writer.hpp. One member per column name, in
+// column order; a name used by several columns keeps the position of the first
+// and the value of the last. Values follow their storage class: NULL null,
+// INTEGER exact, REAL shortest round-trip (infinity null), TEXT a string (null
+// when not UTF-8), BLOB an array of bytes.
 class RowWriter {
  public:
   explicit RowWriter(std::string& out);
@@ -29,8 +31,8 @@ class RowWriter {
   void reserve(std::size_t size) { out_.reserve(out_.size() + size + size / 16); }
   // Bytes of text so far, after finish().
   std::size_t size() const { return out_.size(); }
-  // Appends what is still buffered. Call after the last row, before anything
-  // else is appended to the text.
+  // Closes the array and appends what is still buffered. Call after the last
+  // row, before anything else is appended to the text.
   void finish();
 
  private:

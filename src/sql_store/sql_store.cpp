@@ -12,11 +12,11 @@
 #include "sql_store/database_pool.hpp"
 #include "sql_store/database_registry.hpp"
 #include "sql_store/database_string.hpp"
-#include "sql_store/json_writer.hpp"
 #include "sql_store/load_settings.hpp"
 #include "sql_store/parameter_binding.hpp"
 #include "sql_store/query_runner.hpp"
 #include "sql_store/store_errors.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::sql_store {
 
@@ -141,21 +141,16 @@ Answer SqlStore::Impl::load(const Payload& payload) {
   if (const auto replaced = TRY(registry.insert(db, std::move(pool))))
     replaced->close();
 
-  JsonText answer;
-  json_writer::append_string(answer.text, db);
-  return answer;
+  return JsonText{json_string(db)};
 }
 
 Answer SqlStore::Impl::execute(const Payload& payload, Clock::time_point since) {
   const auto query = TRY(read_query(ArgumentReader("execute", payload)));
   return with_connection(query, since, [&](Connection& connection) -> Answer {
     const auto outcome = TRY(run_execute(connection, query.text, query.arguments));
-    JsonText answer{"["};
-    json_writer::append_unsigned(answer.text, outcome.rows_affected);
-    answer.text.push_back(',');
-    json_writer::append_integer(answer.text, outcome.last_insert_id);
-    answer.text.push_back(']');
-    return answer;
+    JsonWriter answer;
+    answer.begin_array().number(outcome.rows_affected).number(outcome.last_insert_id).end_array();
+    return JsonText{answer.take()};
   });
 }
 

@@ -1,11 +1,13 @@
 #include "support/json_text.hpp"
 
-#include <nlohmann/json.hpp>
+#include "support/json_writer.hpp"
 
 namespace tovira {
 
 std::string json_string(std::string_view text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  append_json_string(out, text);
+  return out;
 }
 
 }  // namespace tovira

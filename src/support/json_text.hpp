@@ -8,8 +8,8 @@
 namespace tovira {
 
 // A serialised JSON value, ready to be handed to web content. Answers are kept
-// as text because some of them (query results, status records with a fixed key
-// order) are written directly rather than through a document tree.
+// as text: JsonWriter (json_writer.hpp) writes them directly, with their keys
+// in a fixed order, rather than through a document tree.
 struct JsonText {
   std::string text;
 };

@@ -104,6 +104,35 @@ TEST_F(CommandRouterTest, AnswersEachCallOnceWithTheRightDestinationOrText) {
   }
 }
 
+TEST_F(CommandRouterTest, WindowQueriesAnswerCompactJsonWithTheirKeysInOrder) {
+  const std::string screen = R"({"name":null,"position":{"x":0,"y":0},)"
+                             R"("size":{"width":1920,"height":1080},)"
+                             R"("workArea":{"position":{"x":0,"y":0},)"
+                             R"("size":{"width":1920,"height":1080}},"scaleFactor":1.0})";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"plugin:window|inner_size", R"({"width":0,"height":0})"},
+      {"plugin:window|outer_position", R"({"x":0,"y":0})"},
+      {"plugin:window|scale_factor", "1.0"},
+      {"plugin:window|is_decorated", "true"},
+      {"plugin:window|is_maximized", "false"},
+      {"plugin:window|theme", "null"},
+      {"plugin:window|current_monitor", screen},
+      {"plugin:window|primary_monitor", screen},
+      {"plugin:window|available_monitors", "[" + screen + "]"},
+      {"plugin:window|cursor_position", R"({"x":0,"y":0})"},
+      {"plugin:window|get_all_windows", R"(["main","orders"])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto routed = route(c.name, "main", ContentKind::Local);
+    ASSERT_TRUE(routed.answer && routed.answer->ok());
+    EXPECT_EQ(routed.answer->value().text, c.text);
+  }
+}
+
 TEST_F(CommandRouterTest, RefusedCallsNeverReachTheirRow) {
   route("plugin:sql|execute", "main", ContentKind::Local);
   route("print_raw_lan", "main", ContentKind::Remote);

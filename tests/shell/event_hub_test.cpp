@@ -14,6 +14,7 @@ using nlohmann::json;
 // What one document's waits were answered with, and how many were released
 // unanswered.
 struct Inbox {
+  std::vector<std::string> texts;
   std::vector<json> replies;
   std::vector<std::size_t> sizes;
   int released_unsent = 0;
@@ -29,6 +30,7 @@ class InboxSink final : public ReplySink {
   void send(const std::string& text) override {
     sent_ = true;
     inbox_.sizes.push_back(text.size());
+    inbox_.texts.push_back(text);
     inbox_.replies.push_back(json::parse(text));
   }
 
@@ -57,6 +59,21 @@ class EventHubTest : public ::testing::Test {
   Inbox next;
   EventHub hub_;
 };
+
+TEST_F(EventHubTest, MessagesKeepTheirKeyOrderAndThePayloadByteForByte) {
+  const auto first = std::to_string(listen(kTop, "order:new", 7));
+  const auto second = std::to_string(listen(kTop, "order:new", 9));
+  listen(kFrame, "order:new", 7);
+  // Spacing, escapes and key order as the emitter wrote them.
+  const std::string payload = R"({ "b" : "\u00e9", "a":[1 ,2.50] })";
+  ASSERT_TRUE(hub_.emit("order:new", payload));
+  ASSERT_TRUE(hub_.emit_to("main", "order:new", "3"));
+  wait(kTop, top);
+  ASSERT_EQ(top.texts.size(), 1u);
+  const std::string head =
+      R"({"event":"order:new","listeners":[[7,)" + first + "],[9," + second + R"(]],"payload":)";
+  EXPECT_EQ(top.texts[0], "[" + head + payload + "}," + head + "3}]");
+}
 
 TEST_F(EventHubTest, EachDocumentHearsOnlyItsOwnListenersThoughTheirHandlerNumbersMatch) {
   // Both documents number their handlers from 1.

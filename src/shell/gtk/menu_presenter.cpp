@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_window_host.hpp"
 #include "shell/gtk/ui_thread.hpp"
 #include "support/json_text.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::shell::gtk {
 
@@ -41,9 +42,14 @@ MenuPresenter::MenuPresenter(GtkWindowHost& windows, EventHub& events, std::func
       about_(std::move(about)),
       alive_(std::make_shared<MenuPresenter*>(this)) {
   actions_.activated = [this](const std::shared_ptr<MenuItem>& item) {
-    (void)events_.emit_to(item->owner(), "menu:activated",
-                          "{\"id\":" + (item->id ? json_string(*item->id) : std::string("null")) +
-                              ",\"rid\":" + std::to_string(item->rid()) + "}");
+    JsonWriter payload;
+    payload.begin_object()
+        .key("id")
+        .string_or_null(item->id)
+        .key("rid")
+        .number(item->rid())
+        .end_object();
+    (void)events_.emit_to(item->owner(), "menu:activated", payload.text());
     // A check item shown elsewhere too (a tray menu) shows its new state.
     if (item->kind == MenuItemKind::check)
       refresh();

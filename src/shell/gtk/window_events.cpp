@@ -1,6 +1,8 @@
 #include "shell/gtk/window_events.hpp"
 
 #include "shell/event_hub.hpp"
+#include "shell/geometry_json.hpp"
+#include "support/json_writer.hpp"
 
 namespace tovira::shell::gtk {
 
@@ -29,13 +31,13 @@ gboolean WindowEvents::on_configure(GtkWidget* window, GdkEventConfigure* event,
   // The window system repeats configure events that change nothing.
   if (size.width != events.last_size_.width || size.height != events.last_size_.height) {
     events.last_size_ = size;
-    events.emit("window:resized", "{\"width\":" + std::to_string(size.width) +
-                                      ",\"height\":" + std::to_string(size.height) + "}");
+    events.emit("window:resized",
+                write_json([&](JsonWriter& json) { write_size(json, size); }).text);
   }
   if (position.x != events.last_position_.x || position.y != events.last_position_.y) {
     events.last_position_ = position;
-    events.emit("window:moved", "{\"x\":" + std::to_string(position.x) +
-                                    ",\"y\":" + std::to_string(position.y) + "}");
+    events.emit("window:moved",
+                write_json([&](JsonWriter& json) { write_position(json, position); }).text);
   }
   return FALSE;
 }
@@ -62,9 +64,11 @@ void WindowEvents::on_scale(GObject* window, GParamSpec*, gpointer self) {
   int width = 0;
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(window), &width, &height);
-  events.emit("window:scale-changed", "{\"scaleFactor\":" + std::to_string(scale) +
-                                          ",\"size\":{\"width\":" + std::to_string(width * scale) +
-                                          ",\"height\":" + std::to_string(height * scale) + "}}");
+  JsonWriter payload;
+  payload.begin_object().key("scaleFactor").number(scale).key("size");
+  write_size(payload, Size{width * scale, height * scale});
+  payload.end_object();
+  events.emit("window:scale-changed", payload.text());
 }
 
 }  // namespace tovira::shell::gtk
