@@ -11,7 +11,7 @@ namespace tovira::calls {
 namespace {
 
 Call call_with(Reply reply) {
-  return Call{nlohmann::json::object(), "main", std::move(reply), {}};
+  return Call{nlohmann::json::object(), "main", std::move(reply), {}, "d0"};
 }
 
 TEST(CommandRegistryTest, FindsRowsByTheirExactName) {

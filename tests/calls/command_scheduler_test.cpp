@@ -45,7 +45,8 @@ class Journal {
 };
 
 Call call() {
-  return Call{nlohmann::json::object(), "main", [](Answer) {}, std::chrono::steady_clock::now()};
+  return Call{nlohmann::json::object(), "main", [](Answer) {}, std::chrono::steady_clock::now(),
+              "d0"};
 }
 
 TEST(CommandSchedulerTest, EachRowRunsWhereItSays) {

@@ -41,7 +41,7 @@ bool submit(const calls::CommandRegistry& registry, calls::CommandScheduler& sch
   if (row == nullptr)
     return false;
   scheduler.submit(*row, calls::Call{std::move(payload), "main", std::move(reply),
-                                     std::chrono::steady_clock::now()});
+                                     std::chrono::steady_clock::now(), "d0"});
   return true;
 }
 

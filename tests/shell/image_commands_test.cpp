@@ -65,7 +65,7 @@ class ImageCommandsTest : public ::testing::Test {
     const auto* row = registry_.find(calls::group_command_name("image", command));
     ASSERT_NE(row, nullptr) << command;
     row->run(calls::Call{args, "main", [this](Answer) { ++replies_; },
-                         std::chrono::steady_clock::now()});
+                         std::chrono::steady_clock::now(), "d0"});
   }
 
   test_support::TempDir dir_{"tovira-image-commands"};

@@ -37,7 +37,7 @@ class NativeCommandsTest : public ::testing::Test {
       outcome = answer ? json{{"ok", true}, {"value", json::parse(answer.value().text)}}
                        : json{{"ok", false}, {"error", answer.error()}};
     };
-    row->run(calls::Call{args, window, reply, std::chrono::steady_clock::now()});
+    row->run(calls::Call{args, window, reply, std::chrono::steady_clock::now(), "d0"});
     return outcome;
   }
   json value(const std::string& name, const json& args, const std::string& window = "main") {

@@ -55,7 +55,7 @@ class PathCommandsTest : public ::testing::Test {
                            replies.push_back(answer ? "= " + answer.value().text
                                                     : "! " + answer.error());
                          },
-                         std::chrono::steady_clock::now()});
+                         std::chrono::steady_clock::now(), "d0"});
     return replies.size() == 1 ? replies.front() : "replied " + std::to_string(replies.size());
   }
 

@@ -46,7 +46,7 @@ struct SqlGroup {
     if (row == nullptr)
       return false;
     scheduler.submit(*row, calls::Call{std::move(args), "main", std::move(reply),
-                                       std::chrono::steady_clock::now()});
+                                       std::chrono::steady_clock::now(), "d0"});
     return true;
   }
 
