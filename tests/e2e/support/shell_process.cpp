@@ -86,6 +86,7 @@ ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& 
     const std::string_view item(*entry);
     if (item.starts_with("HOME=") || item.starts_with("XDG_CONFIG_HOME=") ||
         item.starts_with("PATH=") || item.starts_with("DBUS_SESSION_BUS_ADDRESS=") ||
+        item.starts_with("NO_AT_BRIDGE=") ||
         (display == DisplayAccess::kNone &&
          (item.starts_with("DISPLAY=") || item.starts_with("WAYLAND_DISPLAY=")))) {
       continue;
@@ -98,6 +99,9 @@ ShellProcess::ShellProcess(const std::filesystem::path& binary, const TempHome& 
   env.push_back("DBUS_SESSION_BUS_ADDRESS=" +
                 (session_bus.empty() ? "unix:path=" + (home.root() / "no-session-bus").string()
                                      : session_bus));
+  // The test's private bus has no accessibility service, which a minimal
+  // system lacks too; GTK's bridge to it would only warn that it is missing.
+  env.push_back("NO_AT_BRIDGE=1");
   // In sanitizer builds, what the UI libraries keep or race on is not ours.
   if (std::getenv("LSAN_OPTIONS") == nullptr) {
     env.push_back(std::string("LSAN_OPTIONS=suppressions=") + TOVIRA_E2E_LSAN_SUPPRESSIONS +
