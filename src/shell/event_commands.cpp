@@ -9,6 +9,7 @@
 #include "shell/event_hub.hpp"
 #include "shell/ui_command.hpp"
 #include "shell/window_host.hpp"
+#include "shell/window_label.hpp"
 #include "support/json_text.hpp"
 
 namespace tovira::shell {
@@ -47,7 +48,7 @@ void register_event_commands(calls::CommandRegistry& registry, EventHub& events,
     // A message for a window that is not there would be lost without a word.
     // The application target is no window, but its listeners are real.
     if (target != kAppEventTarget && !windows.has_window(target))
-      return Error{"window " + json_string(target) + " not found"};
+      return window_not_found(target);
     TRY(events.emit_to(target, event, payload));
     return json_null();
   });

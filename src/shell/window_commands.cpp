@@ -8,6 +8,7 @@
 #include "shell/geometry_json.hpp"
 #include "shell/ui_command.hpp"
 #include "shell/window_host.hpp"
+#include "shell/window_label.hpp"
 #include "support/json_writer.hpp"
 
 namespace tovira::shell {
@@ -39,10 +40,6 @@ std::string target_label(const Call& call, const std::optional<std::string>& lab
   return label.value_or(call.window_label);
 }
 
-Error not_found(std::string_view label) {
-  return Error{"window " + json_string(label) + " not found"};
-}
-
 }  // namespace
 
 void register_window_commands(calls::CommandRegistry& registry, WindowHost& windows) {
@@ -58,7 +55,7 @@ void register_window_commands(calls::CommandRegistry& registry, WindowHost& wind
           const auto label = target_label(call, TRY(window_label(args)));
           const auto state = windows.window_state(label);
           if (!state)
-            return not_found(label);
+            return window_not_found(label);
           return write_json([&](JsonWriter& json) { render(json, *state); });
         });
   };
@@ -71,7 +68,7 @@ void register_window_commands(calls::CommandRegistry& registry, WindowHost& wind
     const auto label = target_label(call, TRY(window_label(args)));
     const auto title = windows.title(label);
     if (!title)
-      return not_found(label);
+      return window_not_found(label);
     // Titles come from web content; json_string keeps the answer valid JSON.
     return JsonText{json_string(*title)};
   });
@@ -105,7 +102,7 @@ void register_window_commands(calls::CommandRegistry& registry, WindowHost& wind
   add("current_monitor", [&windows](const ArgumentReader& args, const Call& call) -> Answer {
     const auto label = target_label(call, TRY(window_label(args)));
     if (!windows.window_state(label))
-      return not_found(label);
+      return window_not_found(label);
     return monitor_answer(windows.monitor_of_window(label));
   });
   add("primary_monitor", [&windows](const ArgumentReader& args, const Call&) -> Answer {
@@ -139,7 +136,7 @@ void register_window_commands(calls::CommandRegistry& registry, WindowHost& wind
       [&windows](const ArgumentReader& args, const Call& call) -> Answer {
         const auto label = target_label(call, TRY(window_label(args)));
         if (!windows.window_state(label))
-          return not_found(label);
+          return window_not_found(label);
         windows.toggle_maximize(label);
         return json_null();
       });

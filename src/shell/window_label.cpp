@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "support/json_text.hpp"
+
 namespace tovira::shell {
 
 namespace {
@@ -26,6 +28,10 @@ Status check_window_label(std::string_view label) {
       return refused;
   }
   return ok_status();
+}
+
+Error window_not_found(std::string_view label) {
+  return Error{"window " + json_string(label) + " not found"};
 }
 
 }  // namespace tovira::shell

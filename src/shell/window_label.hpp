@@ -11,4 +11,7 @@ namespace tovira::shell {
 // never be told apart from "no window".
 Status check_window_label(std::string_view label);
 
+// The refusal of a label that names no window: `window "<label>" not found`.
+Error window_not_found(std::string_view label);
+
 }  // namespace tovira::shell

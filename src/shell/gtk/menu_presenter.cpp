@@ -5,7 +5,7 @@
 #include "shell/event_hub.hpp"
 #include "shell/gtk/gtk_window_host.hpp"
 #include "shell/gtk/ui_thread.hpp"
-#include "support/json_text.hpp"
+#include "shell/window_label.hpp"
 #include "support/json_writer.hpp"
 
 namespace tovira::shell::gtk {
@@ -79,7 +79,7 @@ std::shared_ptr<Menu> MenuPresenter::set_app_menu(std::shared_ptr<Menu> menu) {
 Result<std::shared_ptr<Menu>> MenuPresenter::set_window_menu(std::string_view window,
                                                              std::shared_ptr<Menu> menu) {
   if (windows_.window(window) == nullptr)
-    return Error{"window " + json_string(window) + " not found"};
+    return window_not_found(window);
   auto& slot = window_menus_[std::string(window)];
   auto previous = slot.lock();
   slot = menu;
@@ -92,7 +92,7 @@ Status MenuPresenter::popup(std::string_view window, std::shared_ptr<Menu> menu,
   WebWindow* shown_in = windows_.window(window);
   GtkWindow* parent = shown_in != nullptr ? shown_in->gtk_window() : nullptr;
   if (parent == nullptr || !gtk_widget_get_realized(GTK_WIDGET(parent)))
-    return Error{"window " + json_string(window) + " not found"};
+    return window_not_found(window);
   if (popup_)
     gtk_widget_destroy(popup_.get());
   // Held by a reference of its own: the window it is attached to destroys
