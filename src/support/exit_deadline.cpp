@@ -14,7 +14,8 @@ void ExitDeadline::start(std::chrono::milliseconds limit, int status, std::strin
       return;
     // Nothing that could wait on a stuck thread: no destructors, no exit
     // handlers, no buffered output.
-    (void)::write(STDERR_FILENO, message.data(), message.size());
+    // A failed write changes nothing: the process ends all the same.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
     std::_Exit(status);
   });
 }
