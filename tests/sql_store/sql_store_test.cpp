@@ -79,6 +79,20 @@ class SqlStoreTest : public TempConfigDir {
     return answer;
   }
 
+  // Starts a select of `statements` in `file`'s table `started` (which must
+  // exist): it notes itself there first, and is running once this returns.
+  std::future<std::string> select_started(const std::string& db, const char* file,
+                                          const std::string& statements) {
+    auto running =
+        dispatch("select", json{{"db", db},
+                                {"query", "INSERT INTO started VALUES (1); " + statements},
+                                {"values", json::array()}});
+    RawDatabase watcher(config_dir() / file);
+    while (watcher.scalar("SELECT count(*) FROM started") == "0")
+      std::this_thread::yield();
+    return running;
+  }
+
   TaskPool tasks_;
   SqlStore store_{tasks_};
   SqlGroup group_{tasks_, store_};
@@ -489,17 +503,10 @@ TEST_F(SqlStoreTest, CloseWaitsForARunningCommand) {
   const std::string db = "sqlite:closing.db";
   ASSERT_EQ(load(db), "\"" + db + "\"");
   ASSERT_EQ(execute(db, "CREATE TABLE started(x)"), "[0,0]");
-  const std::string query =
-      "INSERT INTO started VALUES (1); "
+  auto running = select_started(
+      db, "closing.db",
       "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000000) "
-      "SELECT count(*) AS steps FROM c";
-
-  std::mutex order_mutex;
-  std::vector<std::string> order;
-  auto running = dispatch("select", json{{"db", db}, {"query", query}, {"values", json::array()}});
-  RawDatabase watcher(config_dir() / "closing.db");
-  while (watcher.scalar("SELECT count(*) FROM started") == "0")
-    std::this_thread::yield();
+      "SELECT count(*) AS steps FROM c");
 
   auto closing = dispatch("close", json{{"db", db}});
   EXPECT_EQ(running.get(), R"([{"steps":2000000}])");
@@ -511,14 +518,9 @@ TEST_F(SqlStoreTest, ShuttingDownInterruptsARunningSelectAndAnswersItsCaller) {
   const std::string db = "sqlite:endless.db";
   ASSERT_EQ(load(db), "\"" + db + "\"");
   ASSERT_EQ(execute(db, "CREATE TABLE started(x)"), "[0,0]");
-  const std::string endless =
-      "INSERT INTO started VALUES (1); "
-      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c";
-  auto running =
-      dispatch("select", json{{"db", db}, {"query", endless}, {"values", json::array()}});
-  RawDatabase watcher(config_dir() / "endless.db");
-  while (watcher.scalar("SELECT count(*) FROM started") == "0")
-    std::this_thread::yield();
+  auto running = select_started(
+      db, "endless.db",
+      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT count(*) FROM c");
 
   store_.shut_down();
   EXPECT_EQ(running.get(), "error: error returned from database: (code: 9) interrupted");
